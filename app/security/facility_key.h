@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+struct Opened {
+    QByteArray payload;
+    QDateTime sealedAt; // local time
+};
+
+// The facility's AES-256 key and public group id, derived from the facility code.
+class FacilityKey {
+public:
+    static std::optional<FacilityKey> fromCode(const QString& text);
+
+    const QByteArray& key() const { return _key; }
+    const QString& groupId() const { return _groupId; }
+
+    // A sealed envelope (compact JSON) of the payload, stamped with `time`.
+    QByteArray seal(QByteArrayView payload, const QDateTime& time) const;
+    // The payload and sealing time, or nothing for anything not sealed by this facility.
+    std::optional<Opened> open(QByteArrayView envelope) const;
+
+private:
+    FacilityKey(QByteArray key, QString groupId);
+
+    QByteArray _key;
+    QString _groupId;
+};
+
+} // namespace velmora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "mesh/active_alarm.h"
+#include "settings/settings.h"
+#include "sounds/sound_library.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+namespace velmora {
+
+// Sounds an incoming alarm through the host: sound file, volume and screen take-over.
+class NativeAlarmOutput : public QObject {
+    Q_OBJECT
+public:
+    NativeAlarmOutput(Settings& settings, SoundLibrary& library, bool silent,
+                      QObject* parent = nullptr);
+
+    QCoro::Task<> start(ActiveAlarm alarm);
+    // Not awaited: the host call goes out and the caller moves on.
+    void stop();
+
+private:
+    Settings& _settings;
+    SoundLibrary& _library;
+    const bool _silent;
+    // Every start and stop moves it on; only the most recent request reaches the host.
+    quint64 _generation = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+namespace velmora {
+
+// The path of a sound's WAV file, or why it could not be written.
+struct SoundFile {
+    QString path;
+    QString error; // empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+// One WAV file per built-in sound in the data folder, written the first time it is needed.
+class SoundLibrary : public QObject {
+    Q_OBJECT
+public:
+    explicit SoundLibrary(QString folder, QObject* parent = nullptr);
+
+    // An unknown id gives the file of "triple", remembered under the id asked for.
+    QCoro::Task<SoundFile> ensure(QString soundId);
+
+private:
+    QString _folder;
+    QHash<QString, QString> _paths;
+};
+
+} // namespace velmora

@@ -1,0 +1,126 @@
+// Cost of synthesizing the built-in alarm sounds, against a plain std::sin loop over the
+// same number of samples in the same run.
+#include "sounds/alarm_sound.h"
+#include "sounds/sound_buffer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velmora;
+
+std::size_t totalSamples() {
+    static const std::size_t total = [] {
+        std::size_t n = 0;
+        for (const AlarmSound& sound : kAlarmSounds())
+            n += sound.render().samples.size();
+        return n;
+    }();
+    return total;
+}
+
+void BM_RenderAll(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const AlarmSound& sound : kAlarmSounds()) {
+            detail::Buf b = sound.render();
+            benchmark::DoNotOptimize(b.samples.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(totalSamples()));
+}
+
+// What a missing file costs: render plus conversion.
+void BM_WavAll(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const AlarmSound& sound : kAlarmSounds())
+            benchmark::DoNotOptimize(sound.wav());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(totalSamples()));
+}
+
+// One sine per output sample, written into a buffer like a render does.
+void BM_SinBaseline(benchmark::State& state) {
+    const std::size_t n = totalSamples();
+    std::vector<double> out(n);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / detail::kSampleRate;
+            out[i] = std::sin(6.283185307179586 * 440.0 * t);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
+void BM_RenderOne(benchmark::State& state) {
+    const AlarmSound& sound = kAlarmSounds()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(sound.id.toStdString());
+    std::size_t n = 0;
+    for (auto _ : state) {
+        detail::Buf b = sound.render();
+        n = b.samples.size();
+        benchmark::DoNotOptimize(b.samples.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
+BENCHMARK(BM_SinBaseline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RenderAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WavAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RenderOne)->DenseRange(0, 19)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end() && run.run_name.args.empty())
+                _rates[run.run_name.function_name] = it->second.value;
+        }
+    }
+
+    void printSummary() const {
+        const double render = rate("BM_RenderAll");
+        const double sine = rate("BM_SinBaseline");
+        const double wav = rate("BM_WavAll");
+        if (render <= 0 || sine <= 0)
+            return;
+        const double samples = static_cast<double>(totalSamples());
+        std::printf("\nAll 20 sounds, %.0f samples: render %.2f ms (%.1f ns/sample)", samples,
+                    samples / render * 1e3, 1e9 / render);
+        if (wav > 0)
+            std::printf(", with WAV conversion %.2f ms", samples / wav * 1e3);
+        std::printf("\nstd::sin loop over the same samples: %.2f ms (%.1f ns/sample)\n",
+                    samples / sine * 1e3, 1e9 / sine);
+        std::printf("render cost per sample / one std::sin per sample: %.2f\n", sine / render);
+    }
+
+private:
+    double rate(const std::string& name) const {
+        const auto it = _rates.find(name);
+        return it == _rates.end() ? 0.0 : it->second;
+    }
+
+    std::map<std::string, double> _rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

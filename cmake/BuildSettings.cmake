@@ -1,0 +1,11 @@
+# Settings of the build, compiled into <velmora/build_config.h>.
+# Every device of one system must be built with the same derivation labels.
+set(VELMORA_FACILITY_KEY_LABEL "velmora-fkey|" CACHE STRING "Facility-key derivation label (13 ASCII characters ending in |)")
+set(VELMORA_GROUP_ID_LABEL "velmora-grp|" CACHE STRING "Group-id derivation label (12 ASCII characters ending in |)")
+set(VELMORA_SITE_URL "https://velmora.invalid" CACHE STRING "Base URL of the product's web and download site")
+set(VELMORA_PLATFORM_ID "linux-x64" CACHE STRING "Platform id of this build")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
+               ${CMAKE_BINARY_DIR}/generated/velmora/build_config.h @ONLY)
+add_library(velmora_build_config INTERFACE)
+target_include_directories(velmora_build_config INTERFACE ${CMAKE_BINARY_DIR}/generated)

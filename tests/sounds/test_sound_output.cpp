@@ -1,0 +1,311 @@
+#include "settings/settings.h"
+#include "sounds/native_alarm_output.h"
+#include "sounds/sound_library.h"
+#include "sounds/sound_preview.h"
+
+#include "run_task.h"
+#include "scripted_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Timers that fire only when the test says so.
+class ManualClock : public TimerClock {
+public:
+    struct Entry {
+        std::chrono::microseconds delay;
+        std::function<void()> action;
+        bool cancelled = false;
+    };
+    class Pending : public PendingTimer {
+    public:
+        explicit Pending(std::shared_ptr<Entry> e) : _entry(std::move(e)) {}
+        ~Pending() override { cancel(); }
+        void cancel() override { _entry->cancelled = true; }
+
+    private:
+        std::shared_ptr<Entry> _entry;
+    };
+
+    std::unique_ptr<PendingTimer> after(std::chrono::microseconds delay,
+                                        std::function<void()> action) override {
+        entries.push_back(std::make_shared<Entry>(Entry{delay, std::move(action)}));
+        return std::make_unique<Pending>(entries.back());
+    }
+    void fire(std::size_t i) {
+        if (!entries.at(i)->cancelled)
+            entries.at(i)->action();
+    }
+
+    std::vector<std::shared_ptr<Entry>> entries;
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class OutputTest : public ::testing::Test {
+protected:
+    QString soundPath(const char* id) const {
+        return QDir(dir.path()).filePath(QStringLiteral("sound_v2_%1.wav").arg(QLatin1String(id)));
+    }
+    std::unique_ptr<Settings> settings(SettingsChange change = {}) {
+        auto s = runTask(Settings::load(dir.path(), QStringLiteral("en_US")));
+        EXPECT_FALSE(runTask(s->update(change)).has_value());
+        return s;
+    }
+    static EncodableValue arg(const MethodCall& c, const char* key) {
+        const auto* v = c.arguments.find(key);
+        return v ? *v : EncodableValue();
+    }
+
+    QTemporaryDir dir;
+    ScriptedHost host;
+    ManualClock clock;
+};
+
+ActiveAlarm alarmFrom(const char* name, const char* location, bool drill) {
+    ActiveAlarm a;
+    a.id = QStringLiteral("0011223344556677-1765000000000");
+    a.originId = QStringLiteral("0011223344556677");
+    a.originName = QString::fromUtf8(name);
+    a.originLocation = QString::fromUtf8(location);
+    a.drill = drill;
+    return a;
+}
+
+} // namespace
+
+TEST_F(OutputTest, EnsureWritesEachFileOnceAndRemembersIt) {
+    SoundLibrary library(dir.path());
+    const SoundFile first = runTask(library.ensure(QStringLiteral("triple")));
+    ASSERT_TRUE(first.ok()) << first.error.toStdString();
+    EXPECT_EQ(first.path, soundPath("triple"));
+    EXPECT_EQ(QFileInfo(first.path).size(), 66194);
+    EXPECT_FALSE(QFileInfo::exists(first.path + QStringLiteral(".tmp")));
+
+    // Remembered: the disk is not looked at again, even when the file went away.
+    QFile::remove(first.path);
+    EXPECT_EQ(runTask(library.ensure(QStringLiteral("triple"))).path, first.path);
+    EXPECT_FALSE(QFileInfo::exists(first.path));
+}
+
+TEST_F(OutputTest, UnknownIdsGiveTheTripleFile) {
+    SoundLibrary library(dir.path());
+    for (const QString& id : {QStringLiteral("foghorn"), QString()}) {
+        const SoundFile f = runTask(library.ensure(id));
+        ASSERT_TRUE(f.ok());
+        EXPECT_EQ(f.path, soundPath("triple"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("sound_v2_triple.wav")});
+}
+
+TEST_F(OutputTest, ExistingFileIsHandedOverUnchanged) {
+    writeFile(soundPath("hilo"), "damaged");
+    SoundLibrary library(dir.path());
+    const SoundFile f = runTask(library.ensure(QStringLiteral("hilo")));
+    EXPECT_TRUE(f.ok());
+    EXPECT_EQ(f.path, soundPath("hilo"));
+    EXPECT_EQ(readAll(f.path), QByteArray("damaged"));
+}
+
+TEST_F(OutputTest, UnwritableFolderFailsWithAMessage) {
+    writeFile(dir.filePath(QStringLiteral("blocker")), "x");
+    SoundLibrary library(dir.filePath(QStringLiteral("blocker/Sondrel")));
+    const SoundFile f = runTask(library.ensure(QStringLiteral("beeps")));
+    EXPECT_FALSE(f.ok());
+    EXPECT_TRUE(f.path.isEmpty());
+    EXPECT_TRUE(f.error.contains(QStringLiteral("sound_v2_beeps.wav")));
+}
+
+TEST_F(OutputTest, PreviewLastsTheSoundButAtLeastThreeSeconds) {
+    struct Case {
+        const char* id;
+        std::chrono::microseconds lasts;
+    };
+    const Case cases[] = {{"triple", 3s}, {"hilo", 3600ms}, {"wail", 3s}, {"beeps", 3s}};
+    SoundLibrary library(dir.path());
+    SoundPreview preview(library, clock);
+    QSignalSpy spy(&preview, &SoundPreview::playingChanged);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        host.calls.clear();
+        clock.entries.clear();
+        spy.clear();
+        EXPECT_FALSE(runTask(preview.play(QString::fromLatin1(c.id), 0.45)).has_value());
+        EXPECT_EQ(preview.playingId(), QString::fromLatin1(c.id));
+        EXPECT_EQ(spy.count(), 1);
+        ASSERT_EQ(host.methods(), std::vector<std::string>{"previewStart"});
+        const auto& start = host.calls[0];
+        EXPECT_EQ(arg(start, "soundPath"), EncodableValue(soundPath(c.id).toStdString()));
+        EXPECT_EQ(arg(start, "volume"), EncodableValue(0.45));
+
+        ASSERT_EQ(clock.entries.size(), 1u);
+        EXPECT_EQ(clock.entries[0]->delay, c.lasts);
+        clock.fire(0);
+        EXPECT_FALSE(preview.playing().has_value());
+        EXPECT_EQ(spy.count(), 2);
+        ScriptedHost::settle();
+        EXPECT_EQ(host.methods(), (std::vector<std::string>{"previewStart", "previewStop"}));
+    }
+}
+
+TEST_F(OutputTest, ANewPreviewReplacesTheRunningOne) {
+    SoundLibrary library(dir.path());
+    SoundPreview preview(library, clock);
+    QSignalSpy spy(&preview, &SoundPreview::playingChanged);
+    runTask(preview.play(QStringLiteral("triple"), 0.6));
+    runTask(preview.play(QStringLiteral("triple"), 0.8));
+    EXPECT_EQ(spy.count(), 1); // still the same sound
+    runTask(preview.play(QStringLiteral("hilo"), 0.8));
+    EXPECT_EQ(preview.playingId(), QStringLiteral("hilo"));
+    EXPECT_EQ(spy.count(), 2);
+
+    clock.fire(0); // the first timer was cancelled by the second play
+    clock.fire(1);
+    EXPECT_EQ(preview.playingId(), QStringLiteral("hilo"));
+    clock.fire(2);
+    EXPECT_FALSE(preview.playing().has_value());
+    ScriptedHost::settle();
+    EXPECT_EQ(host.methods(), (std::vector<std::string>{"previewStart", "previewStart",
+                                                        "previewStart", "previewStop"}));
+}
+
+TEST_F(OutputTest, StopTellsTheHostOnlyWhenSomethingPlays) {
+    SoundLibrary library(dir.path());
+    SoundPreview preview(library, clock);
+    preview.stop();
+    ScriptedHost::settle();
+    EXPECT_TRUE(host.calls.empty());
+
+    runTask(preview.play(QStringLiteral("pulse"), 0.6));
+    preview.stop();
+    preview.stop();
+    clock.fire(0); // cancelled by the stop
+    ScriptedHost::settle();
+    EXPECT_EQ(host.methods(), (std::vector<std::string>{"previewStart", "previewStop"}));
+}
+
+TEST_F(OutputTest, PreviewWithoutItsFileReportsAndPlaysNothing) {
+    writeFile(dir.filePath(QStringLiteral("blocker")), "x");
+    SoundLibrary library(dir.filePath(QStringLiteral("blocker/Sondrel")));
+    SoundPreview preview(library, clock);
+    const auto failure = runTask(preview.play(QStringLiteral("toll"), 0.6));
+    EXPECT_TRUE(failure.has_value());
+    EXPECT_FALSE(preview.playing().has_value());
+    ScriptedHost::settle();
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(OutputTest, AlarmStartSendsSoundVolumeAndTexts) {
+    struct Case {
+        const char* language;
+        bool drill;
+        double volume;
+        const char* title;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"en", false, 0.8, "ALARM: Room 12", "from Ana"},
+        {"en", true, 0.3, "DRILL: Room 12", "from Ana"},
+        {"es", false, 0.8, "ALARMA: Room 12", "de Ana"},
+        {"es", true, 0.3, "SIMULACRO: Room 12", "de Ana"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.drill ? " drill" : ""));
+        SettingsChange change;
+        change.language = QString::fromLatin1(c.language);
+        change.volume = 0.8;
+        change.soundId = QStringLiteral("klaxon");
+        auto s = settings(change);
+        SoundLibrary library(dir.path());
+        NativeAlarmOutput output(*s, library, false);
+        host.calls.clear();
+        runTask(output.start(alarmFrom("Ana", "Room 12", c.drill)));
+
+        ASSERT_EQ(host.methods(), std::vector<std::string>{"alarmStart"});
+        const auto& call = host.calls[0];
+        EXPECT_EQ(arg(call, "soundPath"), EncodableValue(soundPath("klaxon").toStdString()));
+        EXPECT_EQ(arg(call, "volume"), EncodableValue(c.volume));
+        EXPECT_EQ(arg(call, "title"), EncodableValue(c.title));
+        EXPECT_EQ(arg(call, "body"), EncodableValue(c.body));
+    }
+}
+
+TEST_F(OutputTest, FullVolumeStillTravelsAsAReal) {
+    SettingsChange change;
+    change.volume = 1;
+    auto s = settings(change);
+    SoundLibrary library(dir.path());
+    NativeAlarmOutput output(*s, library, false);
+    runTask(output.start(alarmFrom("Ana", "Hall", false)));
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_TRUE(arg(host.calls[0], "volume").is<double>());
+}
+
+TEST_F(OutputTest, SilentOutputSendsAnEmptyPathAndWritesNoFile) {
+    auto s = settings();
+    SoundLibrary library(dir.path());
+    NativeAlarmOutput output(*s, library, true);
+    runTask(output.start(alarmFrom("Ana", "Hall", false)));
+    ASSERT_EQ(host.methods(), std::vector<std::string>{"alarmStart"});
+    EXPECT_EQ(arg(host.calls[0], "soundPath"), EncodableValue(std::string()));
+    EXPECT_EQ(arg(host.calls[0], "volume"), EncodableValue(0.6));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.wav")}).isEmpty());
+}
+
+TEST_F(OutputTest, StopDuringTheFileWriteWins) {
+    auto s = settings();
+    SoundLibrary library(dir.path());
+    NativeAlarmOutput output(*s, library, false);
+    auto pending = output.start(alarmFrom("Ana", "Hall", false)); // waits for its file
+    output.stop();
+    runTask(std::move(pending));
+    ScriptedHost::settle();
+    EXPECT_EQ(host.methods(), std::vector<std::string>{"alarmStop"});
+
+    // A later start goes through again.
+    runTask(output.start(alarmFrom("Ana", "Hall", false)));
+    EXPECT_EQ(host.methods(), (std::vector<std::string>{"alarmStop", "alarmStart"}));
+}
+
+TEST_F(OutputTest, ALaterStartReplacesOneStillWaiting) {
+    auto s = settings();
+    SoundLibrary library(dir.path());
+    NativeAlarmOutput output(*s, library, false);
+    auto first = output.start(alarmFrom("Ana", "Hall", false));
+    runTask(output.start(alarmFrom("Luis", "Gym", false)));
+    runTask(std::move(first));
+    ASSERT_EQ(host.methods(), std::vector<std::string>{"alarmStart"});
+    EXPECT_EQ(arg(host.calls[0], "title"), EncodableValue("ALARM: Gym"));
+}
+
+TEST_F(OutputTest, AlarmWithoutItsFileStillTakesOverInSilence) {
+    QTemporaryDir settingsDir;
+    auto s = runTask(Settings::load(settingsDir.path(), QStringLiteral("en")));
+    writeFile(dir.filePath(QStringLiteral("blocker")), "x");
+    SoundLibrary library(dir.filePath(QStringLiteral("blocker/Sondrel")));
+    NativeAlarmOutput output(*s, library, false);
+    runTask(output.start(alarmFrom("Ana", "Hall", false)));
+    ASSERT_EQ(host.methods(), std::vector<std::string>{"alarmStart"});
+    EXPECT_EQ(arg(host.calls[0], "soundPath"), EncodableValue(std::string()));
+}

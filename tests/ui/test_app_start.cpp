@@ -1,0 +1,107 @@
+#include "core/app_main.h"
+#include "host_channel_handler.h"
+#include "main_window.h"
+
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "settings/settings.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Start {
+    BinaryMessenger appEnd;
+    BinaryMessenger hostEnd;
+    MainWindow window;
+    HostChannelHandler handler{hostEnd, window};
+    bool shown = false;
+
+    explicit Start(const QString& dataDir) {
+        BinaryMessenger::link(appEnd, hostEnd);
+        qputenv("PANIC_DATA_DIR", dataDir.toUtf8());
+        shown = runTask(appMain({}, appEnd, window));
+        qunsetenv("PANIC_DATA_DIR");
+    }
+
+    QString text(const char* objectName) const {
+        const auto* item = window.findChild<QObject*>(QString::fromLatin1(objectName));
+        return item ? item->property("text").toString() : QString();
+    }
+};
+
+} // namespace
+
+TEST(AppStart, FirstStartWritesADeviceIdAndTheRootStatesIt) {
+    QTemporaryDir dir;
+    const QString settingsPath = dir.filePath(QStringLiteral("settings.json"));
+    QString deviceId;
+    {
+        Start start(dir.path());
+        ASSERT_TRUE(start.shown);
+        const auto json = nlohmann::json::parse(readAll(settingsPath).toStdString());
+        deviceId = QString::fromStdString(json.at("deviceId").get<std::string>());
+        EXPECT_EQ(deviceId.size(), 16);
+        EXPECT_TRUE(start.text("deviceIdLine").endsWith(deviceId))
+            << start.text("deviceIdLine").toStdString();
+        EXPECT_FALSE(start.text("stateLine").isEmpty());
+    }
+    const QByteArray first = readAll(settingsPath);
+    {
+        Start again(dir.path());
+        ASSERT_TRUE(again.shown);
+        EXPECT_TRUE(again.text("deviceIdLine").endsWith(deviceId));
+    }
+    EXPECT_EQ(readAll(settingsPath), first);
+}
+
+TEST(AppStart, RootStatesAConfiguredDevice) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("settings.json")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"deviceId":"00112233aabbccdd","name":"Ana","location":"Room 12",)"
+            R"("code":"7K3MQ9X2HB4TD8RW6PZN","language":"en"})");
+    f.close();
+    Start start(dir.path());
+    ASSERT_TRUE(start.shown);
+    EXPECT_EQ(start.text("deviceIdLine"), QStringLiteral("Device id: 00112233aabbccdd"));
+    EXPECT_EQ(start.text("stateLine"), QStringLiteral("Room 12 · from Ana"));
+}
+
+TEST(AppStart, ChosenSoundIsRenderedAtStartAndOnEveryChange) {
+    QTemporaryDir dir;
+    Start start(dir.path());
+    ASSERT_TRUE(start.shown);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("sound_v2_triple.wav"))));
+
+    auto* settings = start.window.findChild<Settings*>();
+    ASSERT_NE(settings, nullptr);
+    SettingsChange change;
+    change.soundId = QStringLiteral("hilo");
+    ASSERT_FALSE(runTask(settings->update(change)).has_value());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(dir.filePath(QStringLiteral("sound_v2_hilo.wav"))); }, 2000));
+}
+
+TEST(AppStart, UnwritableDataFolderStillOpensTheWindow) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Start start(dir.filePath(QStringLiteral("blocker/Sondrel")));
+    EXPECT_TRUE(start.shown);
+    EXPECT_EQ(start.text("deviceIdLine").size(), QStringLiteral("Device id: ").size() + 16);
+}

@@ -2,6 +2,8 @@
 #include "security/facility_key.h"
 #include "security/sha256.h"
 
+#include "rate_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
@@ -89,52 +91,22 @@ BENCHMARK(BM_Sha256Portable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Seal300)->MinTime(1.0);
 BENCHMARK(BM_Open300)->MinTime(1.0);
 
-// Console output as usual, plus the rates kept for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            for (const char* counter : {"bytes_per_second", "items_per_second"}) {
-                const auto it = run.counters.find(counter);
-                if (it != run.counters.end())
-                    _rates[run.run_name.function_name] = it->second.value;
-            }
-        }
-    }
-
-    void printSummary() const {
-        const auto mb = [this](const char* name) { return rate(name) / 1e6; };
-        if (rate("BM_Sha256Ours") > 0 && rate("BM_Sha256OpenSsl") > 0)
-            std::printf("\nSHA-256 over 64 MiB: ours %.0f MB/s, OpenSSL %.0f MB/s, ratio %.3f "
-                        "(goal >= 0.9)\n",
-                        mb("BM_Sha256Ours"), mb("BM_Sha256OpenSsl"),
-                        rate("BM_Sha256Ours") / rate("BM_Sha256OpenSsl"));
-        if (rate("BM_Sha256Portable") > 0)
-            std::printf("SHA-256 portable compression: %.0f MB/s\n", mb("BM_Sha256Portable"));
-        if (rate("BM_Seal300") > 0 && rate("BM_Open300") > 0)
-            std::printf("300-byte payload: seal %.0f/s, open %.0f/s\n", rate("BM_Seal300"),
-                        rate("BM_Open300"));
-    }
-
-private:
-    double rate(const std::string& name) const {
-        const auto it = _rates.find(name);
-        return it == _rates.end() ? 0.0 : it->second;
-    }
-
-    std::map<std::string, double> _rates;
-};
+void printSummary(const RateReporter& r) {
+    const auto mb = [&r](const char* name) { return r.rate(name) / 1e6; };
+    if (r.rate("BM_Sha256Ours") > 0 && r.rate("BM_Sha256OpenSsl") > 0)
+        std::printf("\nSHA-256 over 64 MiB: ours %.0f MB/s, OpenSSL %.0f MB/s, ratio %.3f "
+                    "(goal >= 0.9)\n",
+                    mb("BM_Sha256Ours"), mb("BM_Sha256OpenSsl"),
+                    r.rate("BM_Sha256Ours") / r.rate("BM_Sha256OpenSsl"));
+    if (r.rate("BM_Sha256Portable") > 0)
+        std::printf("SHA-256 portable compression: %.0f MB/s\n", mb("BM_Sha256Portable"));
+    if (r.rate("BM_Seal300") > 0 && r.rate("BM_Open300") > 0)
+        std::printf("300-byte payload: seal %.0f/s, open %.0f/s\n", r.rate("BM_Seal300"),
+                    r.rate("BM_Open300"));
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, printSummary);
 }

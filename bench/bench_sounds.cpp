@@ -3,6 +3,8 @@
 #include "sounds/alarm_sound.h"
 #include "sounds/sound_buffer.h"
 
+#include "rate_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -76,51 +78,24 @@ BENCHMARK(BM_RenderAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WavAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RenderOne)->DenseRange(0, 19)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end() && run.run_name.args.empty())
-                _rates[run.run_name.function_name] = it->second.value;
-        }
-    }
-
-    void printSummary() const {
-        const double render = rate("BM_RenderAll");
-        const double sine = rate("BM_SinBaseline");
-        const double wav = rate("BM_WavAll");
-        if (render <= 0 || sine <= 0)
-            return;
-        const double samples = static_cast<double>(totalSamples());
-        std::printf("\nAll 20 sounds, %.0f samples: render %.2f ms (%.1f ns/sample)", samples,
-                    samples / render * 1e3, 1e9 / render);
-        if (wav > 0)
-            std::printf(", with WAV conversion %.2f ms", samples / wav * 1e3);
-        std::printf("\nstd::sin loop over the same samples: %.2f ms (%.1f ns/sample)\n",
-                    samples / sine * 1e3, 1e9 / sine);
-        std::printf("render cost per sample / one std::sin per sample: %.2f\n", sine / render);
-    }
-
-private:
-    double rate(const std::string& name) const {
-        const auto it = _rates.find(name);
-        return it == _rates.end() ? 0.0 : it->second;
-    }
-
-    std::map<std::string, double> _rates;
-};
+void printSummary(const RateReporter& r) {
+    const double render = r.rate("BM_RenderAll");
+    const double sine = r.rate("BM_SinBaseline");
+    const double wav = r.rate("BM_WavAll");
+    if (render <= 0 || sine <= 0)
+        return;
+    const double samples = static_cast<double>(totalSamples());
+    std::printf("\nAll 20 sounds, %.0f samples: render %.2f ms (%.1f ns/sample)", samples,
+                samples / render * 1e3, 1e9 / render);
+    if (wav > 0)
+        std::printf(", with WAV conversion %.2f ms", samples / wav * 1e3);
+    std::printf("\nstd::sin loop over the same samples: %.2f ms (%.1f ns/sample)\n",
+                samples / sine * 1e3, 1e9 / sine);
+    std::printf("render cost per sample / one std::sin per sample: %.2f\n", sine / render);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, printSummary);
 }

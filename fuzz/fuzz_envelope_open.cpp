@@ -10,7 +10,7 @@
 
 namespace {
 
-// The seeds in fuzz/corpus/envelope/ are sealed with this code.
+// The seeds in fuzz/corpus/fuzz_envelope_open/ are sealed with this code.
 const velmora::FacilityKey& fuzzKey() {
     static const velmora::FacilityKey key =
         *velmora::FacilityKey::fromCode(QStringLiteral("7K3M-9QXT-2VWR-8HNP-4CZD"));

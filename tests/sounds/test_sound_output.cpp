@@ -244,6 +244,11 @@ TEST_F(OutputTest, AlarmStartSendsSoundVolumeAndTexts) {
 
         ASSERT_EQ(host.methods(), std::vector<std::string>{"alarmStart"});
         const auto& call = host.calls[0];
+        ASSERT_TRUE(call.arguments.is<EncodableMap>());
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : *call.arguments.get<EncodableMap>())
+            keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"soundPath", "volume", "title", "body"}));
         EXPECT_EQ(arg(call, "soundPath"), EncodableValue(soundPath("klaxon").toStdString()));
         EXPECT_EQ(arg(call, "volume"), EncodableValue(c.volume));
         EXPECT_EQ(arg(call, "title"), EncodableValue(c.title));

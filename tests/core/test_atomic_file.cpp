@@ -1,4 +1,5 @@
 #include "core/atomic_file.h"
+#include "file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,12 @@
 
 using namespace velmora;
 
-namespace {
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
-
 TEST(AtomicFile, ReplacesTheTargetAndLeavesNoTemporary) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     EXPECT_FALSE(writeFileAtomically(path, "first").has_value());
     EXPECT_FALSE(writeFileAtomically(path, "second").has_value());
-    EXPECT_EQ(readAll(path), QByteArray("second"));
+    EXPECT_EQ(readFileBytes(path), QByteArray("second"));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".tmp")));
     EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, QFileDevice::Permissions());
 }
@@ -35,7 +29,7 @@ TEST(AtomicFile, FailureIsReportedAndTheOldFileStays) {
     const auto failure = writeFileAtomically(path, "lost");
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->contains(QStringLiteral("f.tmp")));
-    EXPECT_EQ(readAll(path), QByteArray("kept"));
+    EXPECT_EQ(readFileBytes(path), QByteArray("kept"));
 }
 
 TEST(AtomicFile, PrivateFolderIsCreatedWithParents) {

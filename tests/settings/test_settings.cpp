@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include "file_bytes.h"
 #include "run_task.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,8 @@ const QString kCode = QStringLiteral("7K3MQ9X2HB4TD8RW6PZN");
 class SettingsTest : public ::testing::Test {
 protected:
     QString path() const { return dir.filePath(QStringLiteral("settings.json")); }
-    void writeFile(const QByteArray& bytes) const {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray readFile() const {
-        QFile f(path());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void writeFile(const QByteArray& bytes) const { writeFileBytes(path(), bytes); }
+    QByteArray readFile() const { return readFileBytes(path()); }
     Json fileJson() const { return Json::parse(readFile().toStdString()); }
     std::unique_ptr<Settings> load(const QString& locale = QStringLiteral("en_US")) const {
         return runTask(Settings::load(dir.path(), locale));

@@ -3,6 +3,7 @@
 #include "sounds/sound_library.h"
 #include "sounds/sound_preview.h"
 
+#include "file_bytes.h"
 #include "run_task.h"
 #include "scripted_host.h"
 
@@ -49,17 +50,6 @@ public:
 
     std::vector<std::shared_ptr<Entry>> entries;
 };
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 class OutputTest : public ::testing::Test {
 protected:
@@ -119,16 +109,16 @@ TEST_F(OutputTest, UnknownIdsGiveTheTripleFile) {
 }
 
 TEST_F(OutputTest, ExistingFileIsHandedOverUnchanged) {
-    writeFile(soundPath("hilo"), "damaged");
+    writeFileBytes(soundPath("hilo"), "damaged");
     SoundLibrary library(dir.path());
     const SoundFile f = runTask(library.ensure(QStringLiteral("hilo")));
     EXPECT_TRUE(f.ok());
     EXPECT_EQ(f.path, soundPath("hilo"));
-    EXPECT_EQ(readAll(f.path), QByteArray("damaged"));
+    EXPECT_EQ(readFileBytes(f.path), QByteArray("damaged"));
 }
 
 TEST_F(OutputTest, UnwritableFolderFailsWithAMessage) {
-    writeFile(dir.filePath(QStringLiteral("blocker")), "x");
+    writeFileBytes(dir.filePath(QStringLiteral("blocker")), "x");
     SoundLibrary library(dir.filePath(QStringLiteral("blocker/Sondrel")));
     const SoundFile f = runTask(library.ensure(QStringLiteral("beeps")));
     EXPECT_FALSE(f.ok());
@@ -206,7 +196,7 @@ TEST_F(OutputTest, StopTellsTheHostOnlyWhenSomethingPlays) {
 }
 
 TEST_F(OutputTest, PreviewWithoutItsFileReportsAndPlaysNothing) {
-    writeFile(dir.filePath(QStringLiteral("blocker")), "x");
+    writeFileBytes(dir.filePath(QStringLiteral("blocker")), "x");
     SoundLibrary library(dir.filePath(QStringLiteral("blocker/Sondrel")));
     SoundPreview preview(library, clock);
     const auto failure = runTask(preview.play(QStringLiteral("toll"), 0.6));
@@ -307,7 +297,7 @@ TEST_F(OutputTest, ALaterStartReplacesOneStillWaiting) {
 TEST_F(OutputTest, AlarmWithoutItsFileStillTakesOverInSilence) {
     QTemporaryDir settingsDir;
     auto s = runTask(Settings::load(settingsDir.path(), QStringLiteral("en")));
-    writeFile(dir.filePath(QStringLiteral("blocker")), "x");
+    writeFileBytes(dir.filePath(QStringLiteral("blocker")), "x");
     SoundLibrary library(dir.filePath(QStringLiteral("blocker/Sondrel")));
     NativeAlarmOutput output(*s, library, false);
     runTask(output.start(alarmFrom("Ana", "Hall", false)));

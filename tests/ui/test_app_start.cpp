@@ -1,4 +1,5 @@
 #include "core/app_main.h"
+#include "file_bytes.h"
 #include "host_channel_handler.h"
 #include "main_window.h"
 
@@ -17,11 +18,6 @@
 using namespace velmora;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 struct Start {
     BinaryMessenger appEnd;
@@ -52,20 +48,20 @@ TEST(AppStart, FirstStartWritesADeviceIdAndTheRootStatesIt) {
     {
         Start start(dir.path());
         ASSERT_TRUE(start.shown);
-        const auto json = nlohmann::json::parse(readAll(settingsPath).toStdString());
+        const auto json = nlohmann::json::parse(readFileBytes(settingsPath).toStdString());
         deviceId = QString::fromStdString(json.at("deviceId").get<std::string>());
         EXPECT_EQ(deviceId.size(), 16);
         EXPECT_TRUE(start.text("deviceIdLine").endsWith(deviceId))
             << start.text("deviceIdLine").toStdString();
         EXPECT_FALSE(start.text("stateLine").isEmpty());
     }
-    const QByteArray first = readAll(settingsPath);
+    const QByteArray first = readFileBytes(settingsPath);
     {
         Start again(dir.path());
         ASSERT_TRUE(again.shown);
         EXPECT_TRUE(again.text("deviceIdLine").endsWith(deviceId));
     }
-    EXPECT_EQ(readAll(settingsPath), first);
+    EXPECT_EQ(readFileBytes(settingsPath), first);
 }
 
 TEST(AppStart, RootStatesAConfiguredDevice) {

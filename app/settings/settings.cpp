@@ -19,6 +19,10 @@ QString newDeviceId() {
     return hexOf(QByteArrayView(reinterpret_cast<const char*>(words), sizeof words));
 }
 
+QString settingsPathIn(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral("settings.json"));
+}
+
 QByteArray readSmallFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSettingsFileBytes)
@@ -34,8 +38,7 @@ Settings::Settings(QString folder, SettingsFields fields)
 QCoro::Task<std::unique_ptr<Settings>> Settings::load(QString folder, QString systemLocale) {
     // Without its folder the device still runs this session; saving then reports the failure.
     (void)ensurePrivateFolder(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("settings.json"));
-    SettingsFields fields = parseSettingsFile(readSmallFile(path), systemLocale);
+    SettingsFields fields = parseSettingsFile(readSmallFile(settingsPathIn(folder)), systemLocale);
 
     const bool hadDeviceId = fields.deviceId.has_value();
     if (!hadDeviceId)
@@ -94,7 +97,7 @@ bool Settings::isConfigured() const {
 }
 
 QString Settings::filePath() const {
-    return QDir(_folder).filePath(QStringLiteral("settings.json"));
+    return settingsPathIn(_folder);
 }
 
 } // namespace velmora

@@ -1,15 +1,23 @@
-# velmora_add_test(<name> [GUI] SOURCES ... LIBS ... LABELS ...)
+# velmora_add_test(<name> [GUI] [NETNS] SOURCES ... LIBS ... LABELS ...)
 # One GoogleTest binary per subsystem, registered with CTest as one test. GUI binaries get a
-# QGuiApplication (offscreen), the others a QCoreApplication.
+# QGuiApplication (offscreen), the others a QCoreApplication. NETNS binaries open sockets: they
+# run in a network namespace of their own with loopback alone, and refuse to run elsewhere.
 function(velmora_add_test name)
-    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI;NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     if(T_GUI)
         target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_main_gui)
     else()
         target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_main)
     endif()
-    add_test(NAME ${name} COMMAND ${name})
+    if(T_NETNS)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/netns_guard.cpp)
+        target_link_libraries(${name} PRIVATE Qt6::Network)
+        add_test(NAME ${name}
+            COMMAND ${PROJECT_SOURCE_DIR}/tests/support/in_netns.sh $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     if(NOT T_LABELS)
         set(T_LABELS unit)
     endif()

@@ -8,12 +8,11 @@ namespace {
 
 class QtPendingTimer : public PendingTimer {
 public:
-    QtPendingTimer(std::chrono::microseconds delay, std::function<void()> action) {
-        _timer.setSingleShot(true);
+    QtPendingTimer(std::chrono::milliseconds interval, bool repeat, std::function<void()> action) {
+        _timer.setSingleShot(!repeat);
         _timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&_timer, &QTimer::timeout, [action = std::move(action)] { action(); });
-        // Never early: round up to the next millisecond.
-        _timer.start(std::chrono::ceil<std::chrono::milliseconds>(delay));
+        _timer.start(interval);
     }
     void cancel() override { _timer.stop(); }
 
@@ -23,9 +22,20 @@ private:
 
 } // namespace
 
-std::unique_ptr<PendingTimer> QtTimerClock::after(std::chrono::microseconds delay,
-                                                  std::function<void()> action) {
-    return std::make_unique<QtPendingTimer>(delay, std::move(action));
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTime();
+}
+
+std::unique_ptr<PendingTimer> SystemClock::after(std::chrono::microseconds delay,
+                                                 std::function<void()> action) {
+    // Never early: round up to the next millisecond.
+    return std::make_unique<QtPendingTimer>(std::chrono::ceil<std::chrono::milliseconds>(delay),
+                                            false, std::move(action));
+}
+
+std::unique_ptr<PendingTimer> SystemClock::every(std::chrono::milliseconds period,
+                                                 std::function<void()> action) {
+    return std::make_unique<QtPendingTimer>(period, true, std::move(action));
 }
 
 } // namespace velmora

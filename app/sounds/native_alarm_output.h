@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mesh/active_alarm.h"
+#include "mesh/alarm_output.h"
 #include "settings/settings.h"
 #include "sounds/sound_library.h"
 
@@ -10,15 +10,15 @@
 namespace velmora {
 
 // Sounds an incoming alarm through the host: sound file, volume and screen take-over.
-class NativeAlarmOutput : public QObject {
+class NativeAlarmOutput : public QObject, public AlarmOutput {
     Q_OBJECT
 public:
     NativeAlarmOutput(Settings& settings, SoundLibrary& library, bool silent,
                       QObject* parent = nullptr);
 
-    QCoro::Task<> start(ActiveAlarm alarm);
+    QCoro::Task<> start(ActiveAlarm alarm) override;
     // Not awaited: the host call goes out and the caller moves on.
-    void stop();
+    void stop() override;
 
 private:
     Settings& _settings;

@@ -1,7 +1,8 @@
-#include "core/app_main.h"
+#include "app_main.h"
 #include "engine/binary_messenger.h"
 #include "host_channel_handler.h"
 #include "main_window.h"
+#include "ui/root_view.h"
 
 #include <QGuiApplication>
 
@@ -24,7 +25,10 @@ int main(int argc, char** argv) {
 
     // The window appears once the app has laid out its first screen.
     int exitCode = 0;
-    QCoro::connect(appMain(arguments, appEnd, window), &window, [&](bool shown) {
+    auto showRootScreen = [&window](AppServices& services) {
+        return showRoot(window, services.settings);
+    };
+    QCoro::connect(appMain(arguments, appEnd, window, showRootScreen), &window, [&](bool shown) {
         if (shown) {
             window.show();
         } else {

@@ -1,4 +1,4 @@
-#include "core/app_main.h"
+#include "app_main.h"
 #include "file_bytes.h"
 #include "host_channel_handler.h"
 #include "main_window.h"
@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "settings/settings.h"
+#include "ui/root_view.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -29,7 +30,9 @@ struct Start {
     explicit Start(const QString& dataDir) {
         BinaryMessenger::link(appEnd, hostEnd);
         qputenv("PANIC_DATA_DIR", dataDir.toUtf8());
-        shown = runTask(appMain({}, appEnd, window));
+        shown = runTask(appMain({}, appEnd, window, [this](AppServices& services) {
+            return showRoot(window, services.settings);
+        }));
         qunsetenv("PANIC_DATA_DIR");
     }
 

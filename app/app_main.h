@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/binary_messenger.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+namespace velmora {
+
+class AlarmHistory;
+class MeshService;
+class Settings;
+class SoundPreview;
+
+// The long-lived services, as the front end receives them at the end of the start-up.
+struct AppServices {
+    Settings& settings;
+    AlarmHistory& history;
+    MeshService& mesh;
+    SoundPreview& preview;
+    // Run when the app comes (back) to the foreground.
+    std::function<QCoro::Task<>()> onResume;
+};
+
+// Shows what the user sees (the root screen, or a console); false when it cannot.
+using FrontEnd = std::function<bool(AppServices& services)>;
+
+// The app's one entry: runs the start-up order, creating every service as a child of `owner`,
+// then hands them to the front end. Completes with the front end's answer.
+QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QObject& owner,
+                          FrontEnd frontEnd);
+
+} // namespace velmora

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/timer_clock.h"
+#include "mesh/active_alarm.h"
+#include "mesh/alarm_output.h"
+#include "mesh/incoming.h"
+#include "mesh/mesh_relay_link.h"
+#include "mesh/peer.h"
+#include "mesh/udp_transport.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+class AlarmHistory;
+class Settings;
+
+// Decides what an alarm is on this device: keeps the peers, the active and recently cleared
+// alarms, raises, clears and mutes on command, handles every received message, and once a
+// second repeats what must be repeated. `changed` follows every change of what it shows.
+class MeshService : public QObject {
+    Q_OBJECT
+public:
+    using TransportFactory = std::function<std::unique_ptr<UdpTransport>()>;
+
+    MeshService(AlarmHistory& history, AlarmOutput& output, MeshRelayLink& relay,
+                Settings& settings, TransportFactory makeTransport, Clock& clock,
+                QObject* parent = nullptr);
+    ~MeshService() override;
+
+    // Binds the transport, sends the first hello, subscribes to the relay, starts the timers.
+    // Only the first call does anything.
+    QCoro::Task<> start();
+    ActiveAlarm raiseAlarm();
+    void clearAlarm(const QString& alarmId);
+    void muteHere(const QString& alarmId);
+    // Replaces the transport, so that a changed port or target list takes effect.
+    QCoro::Task<> restartTransport();
+    // Drops everything learned about the previous facility.
+    void forgetFacility();
+    void handle(const Incoming& incoming);
+
+    // Newest `raisedAt` first.
+    QList<ActiveAlarm> alarms() const;
+    std::optional<ActiveAlarm> alarm(const QString& alarmId) const;
+    // Every peer heard, in order of first appearance.
+    QList<Peer> peers() const;
+    // Peers heard less than 7 s ago, by lower-cased name.
+    QList<Peer> onlinePeers() const;
+    std::optional<Peer> peer(const QString& deviceId) const;
+    bool isOnline(const Peer& peer) const;
+    // The relay's devices that are not online here, reachable ones first, then by name.
+    QList<RemoteDevice> remoteDevices() const;
+    int remoteReachable() const;
+    bool clockWarning() const;
+    // The name of the device that cleared the alarm, while this device remembers the clear.
+    std::optional<QString> clearedBy(const QString& alarmId) const;
+    AlarmHistory& history() const { return _history; }
+    bool started() const { return _started; }
+    const UdpTransport* transport() const { return _transport.get(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Burst;
+
+    Msg _message(MsgType type, const QString& alarmId = {}) const;
+    Msg _alarmMessage(const ActiveAlarm& alarm) const;
+    void _send(const Msg& msg);
+    void _sendBurst(const Msg& msg, int copies);
+    QCoro::Task<> _startTransport();
+    void _handleAlarm(const Incoming& in, const QString& alarmId, bool& changed);
+    void _handleAck(const Incoming& in, const QString& alarmId, bool& changed);
+    void _handleClear(const Incoming& in, const QString& alarmId, bool& changed);
+    void _tick();
+    void _syncOutput();
+    QString _ownGroupId() const;
+
+    AlarmHistory& _history;
+    AlarmOutput& _output;
+    MeshRelayLink& _relay;
+    Settings& _settings;
+    const TransportFactory _makeTransport;
+    Clock& _clock;
+
+    std::unique_ptr<UdpTransport> _transport;
+    quint64 _transportGeneration = 0;
+    QHash<QString, Peer> _peers;
+    QStringList _peerOrder;
+    QHash<QString, ActiveAlarm> _active;
+    QStringList _activeOrder; // insertion order of _active
+    QHash<QString, QDateTime> _cleared;
+    QHash<QString, QString> _clearedBy;
+    QHash<QString, QDateTime> _clearResent;
+    std::optional<QString> _playingId;
+    std::optional<QDateTime> _lastSkewAt;
+    bool _started = false;
+    std::unique_ptr<PendingTimer> _helloTimer;
+    std::unique_ptr<PendingTimer> _tickTimer;
+    std::vector<std::unique_ptr<Burst>> _bursts;
+};
+
+} // namespace velmora

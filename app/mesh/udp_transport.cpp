@@ -1,0 +1,146 @@
+#include "mesh/udp_transport.h"
+
+#include "mesh/broadcast_targets.h"
+
+#include <QPointer>
+#include <QUdpSocket>
+
+namespace velmora {
+
+namespace {
+using namespace std::chrono_literals;
+constexpr auto kRebindDelay = 2s;
+constexpr auto kRefreshPeriod = 30s;
+constexpr qint64 kUnicastWindowMs = 15'000;
+} // namespace
+
+UdpTransport::UdpTransport(int port, QStringList extraTargets, KeySource currentKey, Clock& clock,
+                           QObject* parent)
+    : QObject(parent), _port(port), _extraTargets(std::move(extraTargets)),
+      _currentKey(std::move(currentKey)), _clock(clock) {}
+
+UdpTransport::~UdpTransport() = default;
+
+QCoro::Task<> UdpTransport::start() {
+    _bind();
+    QPointer<UdpTransport> self(this);
+    co_await _refreshTargets();
+    if (!self || _closed)
+        co_return;
+    _refreshTimer = _clock.every(kRefreshPeriod, [this] { _refreshTargets(); });
+}
+
+void UdpTransport::_bind() {
+    if (_closed)
+        return;
+    _rebindTimer.reset();
+    // Address sharing without port reuse; Qt enables broadcast on every UDP socket.
+    auto socket = std::make_unique<QUdpSocket>();
+    const bool bound = socket->bind(QHostAddress::AnyIPv4, static_cast<quint16>(_port),
+                                    QAbstractSocket::ShareAddress);
+    if (!bound) {
+        _rebind();
+        return;
+    }
+    connect(socket.get(), &QUdpSocket::readyRead, this, &UdpTransport::_receive);
+    connect(socket.get(), &QUdpSocket::errorOccurred, this, [this] {
+        if (!_sending)
+            _rebind();
+    });
+    _socket = std::move(socket);
+}
+
+void UdpTransport::_rebind() {
+    if (_socket) {
+        // The socket may be the sender of the signal that brought us here.
+        _socket->disconnect(this);
+        _socket->close();
+        _socket.release()->deleteLater();
+    }
+    if (_closed)
+        return;
+    _rebindTimer = _clock.after(kRebindDelay, [this] { _bind(); });
+}
+
+void UdpTransport::_receive() {
+    QPointer<UdpTransport> self(this);
+    while (self && _socket && _socket->hasPendingDatagrams()) {
+        const qint64 size = _socket->pendingDatagramSize();
+        _buffer.resize(std::max<qint64>(size, 1));
+        QHostAddress sender;
+        const qint64 read = _socket->readDatagram(_buffer.data(), _buffer.size(), &sender);
+        if (read < 0)
+            break;
+        const auto& key = _currentKey();
+        if (!key)
+            continue;
+        std::optional<Opened> opened = key->open(QByteArrayView(_buffer.constData(), read));
+        if (!opened)
+            continue;
+        std::optional<Msg> msg = Msg::decode(opened->payload);
+        if (!msg)
+            continue;
+        const QString from = sender.toString();
+        if (msg->u) {
+            if (!_unicast.contains(from))
+                _unicastOrder.append(from);
+            _unicast.insert(from, _clock.now());
+        }
+        // A listener may close or replace this transport; the loop then stops.
+        Q_EMIT incoming(Incoming{std::move(*msg), from, false, std::move(opened->sealedAt)});
+    }
+}
+
+void UdpTransport::send(const Msg& msg) {
+    const auto& key = _currentKey();
+    if (!_socket || !key)
+        return;
+    const QDateTime now = _clock.now();
+    const QByteArray datagram = key->seal(msg.encode(), now);
+
+    for (auto it = _unicastOrder.begin(); it != _unicastOrder.end();) {
+        if (_unicast.value(*it).msecsTo(now) > kUnicastWindowMs) {
+            _unicast.remove(*it);
+            it = _unicastOrder.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    QList<QHostAddress> destinations = _targets;
+    for (const QString& address : std::as_const(_unicastOrder)) {
+        const QHostAddress unicast(address);
+        if (!destinations.contains(unicast))
+            destinations.append(unicast);
+    }
+
+    _sending = true;
+    for (const QHostAddress& destination : std::as_const(destinations))
+        _socket->writeDatagram(datagram, destination, static_cast<quint16>(_port));
+    _sending = false;
+}
+
+QCoro::Task<> UdpTransport::close() {
+    _closed = true;
+    _refreshTimer.reset();
+    _rebindTimer.reset();
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->close();
+        _socket.reset();
+    }
+    Q_EMIT finished();
+    co_return;
+}
+
+QCoro::Task<> UdpTransport::_refreshTargets() {
+    QList<QHostAddress> targets;
+    for (const QString& text : broadcastTargets(localIpv4Addresses()))
+        targets.append(QHostAddress(text));
+    QPointer<UdpTransport> self(this);
+    targets.append(co_await resolveTargets(_extraTargets));
+    if (!self || _closed)
+        co_return;
+    _targets = std::move(targets);
+}
+
+} // namespace velmora

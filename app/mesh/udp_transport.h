@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/timer_clock.h"
+#include "mesh/incoming.h"
+#include "mesh/msg.h"
+#include "security/facility_key.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QUdpSocket;
+
+namespace velmora {
+
+// Carries sealed mesh messages as UDP datagrams: broadcast to every local IPv4 network, to the
+// extra targets and to devices that asked for unicast. Heals itself: any socket failure leads
+// to a fresh bind 2 s later, for as long as the transport lives.
+class UdpTransport : public QObject {
+    Q_OBJECT
+public:
+    using KeySource = std::function<const std::optional<FacilityKey>&()>;
+
+    UdpTransport(int port, QStringList extraTargets, KeySource currentKey, Clock& clock,
+                 QObject* parent = nullptr);
+    ~UdpTransport() override;
+
+    // Binds (the first attempt), builds the target list, then refreshes it every 30 s.
+    QCoro::Task<> start();
+    // Seals once and sends to every destination; never fails, drops the message while unbound.
+    void send(const Msg& msg);
+    // Stops for good: no rebind, no refresh, and `finished` is emitted.
+    QCoro::Task<> close();
+
+    int port() const { return _port; }
+    bool isBound() const { return _socket != nullptr; }
+    const QList<QHostAddress>& targets() const { return _targets; }
+
+Q_SIGNALS:
+    void incoming(const velmora::Incoming& message);
+    // The incoming stream has ended.
+    void finished();
+
+private:
+    void _bind();
+    void _rebind();
+    void _receive();
+    QCoro::Task<> _refreshTargets();
+
+    const int _port;
+    const QStringList _extraTargets;
+    const KeySource _currentKey;
+    Clock& _clock;
+    std::unique_ptr<QUdpSocket> _socket;
+    bool _sending = false; // a failed send to one destination is not a socket failure
+    bool _closed = false;
+    QList<QHostAddress> _targets;
+    QHash<QString, QDateTime> _unicast; // sender address -> last "u" message
+    QStringList _unicastOrder;          // first-added order of _unicast
+    QByteArray _buffer;
+    std::unique_ptr<PendingTimer> _rebindTimer;
+    std::unique_ptr<PendingTimer> _refreshTimer;
+};
+
+} // namespace velmora

@@ -22,8 +22,9 @@ private:
 
 } // namespace
 
+// UTC: rules compare instants, and the local offset is costly to work out on every message.
 QDateTime SystemClock::now() const {
-    return QDateTime::currentDateTime();
+    return QDateTime::currentDateTimeUtc();
 }
 
 std::unique_ptr<PendingTimer> SystemClock::after(std::chrono::microseconds delay,

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <cstdio>
+
 namespace velmora {
 
 namespace {
@@ -23,11 +25,44 @@ QString settingsPathIn(const QString& folder) {
     return QDir(folder).filePath(QStringLiteral("settings.json"));
 }
 
-QByteArray readSmallFile(const QString& path) {
+// The file's bytes, empty when it is missing or unreadable; nothing when it is above the read
+// limit.
+std::optional<QByteArray> readSettingsBytes(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSettingsFileBytes)
-        return {};
-    return file.read(kMaxSettingsFileBytes + 1);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    if (file.size() > kMaxSettingsFileBytes)
+        return std::nullopt;
+    QByteArray bytes = file.read(kMaxSettingsFileBytes + 1);
+    if (bytes.size() > kMaxSettingsFileBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+// A file that large is none the store wrote, yet it may be all the user had: it stays beside
+// the defaults that replace it.
+void setRejectedFileAside(const QString& path) {
+    const QString rejected = path + QStringLiteral(".rejected");
+    QFile::remove(rejected);
+    QFile file(path);
+    const QString limit = QString::number(kMaxSettingsFileBytes);
+    const QString line =
+        file.rename(rejected)
+            ? QStringLiteral("%1 is larger than %2 bytes: kept as %3, starting from defaults")
+                  .arg(path, limit, rejected)
+            : QStringLiteral("%1 is larger than %2 bytes and could not be kept as %3 (%4): "
+                             "starting from defaults")
+                  .arg(path, limit, rejected, file.errorString());
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+// The code and its key together, or neither when the text is not a whole code.
+void takeCode(const QString& text, SettingsFields& fields, std::optional<FacilityKey>& key) {
+    auto derived = FacilityKey::fromCode(text);
+    if (!derived)
+        return;
+    fields.code = *normalizeFacilityCode(text);
+    key = std::move(derived);
 }
 
 } // namespace
@@ -38,7 +73,11 @@ Settings::Settings(QString folder, SettingsFields fields)
 QCoro::Task<std::unique_ptr<Settings>> Settings::load(QString folder, QString systemLocale) {
     // Without its folder the device still runs this session; saving then reports the failure.
     (void)ensurePrivateFolder(folder);
-    SettingsFields fields = parseSettingsFile(readSmallFile(settingsPathIn(folder)), systemLocale);
+    const QString path = settingsPathIn(folder);
+    const auto bytes = readSettingsBytes(path);
+    if (!bytes)
+        setRejectedFileAside(path);
+    SettingsFields fields = parseSettingsFile(bytes.value_or(QByteArray()), systemLocale);
 
     const bool hadDeviceId = fields.deviceId.has_value();
     if (!hadDeviceId)
@@ -46,50 +85,50 @@ QCoro::Task<std::unique_ptr<Settings>> Settings::load(QString folder, QString sy
     const QString storedCode = fields.code;
     fields.code.clear();
     fields.soundId = soundById(fields.soundId).id;
+    std::optional<FacilityKey> key;
+    takeCode(storedCode, fields, key);
 
     std::unique_ptr<Settings> settings(new Settings(std::move(folder), std::move(fields)));
-    settings->_setCode(storedCode);
+    settings->_facilityKey = std::move(key);
     if (!hadDeviceId)
         (void)co_await settings->save();
     co_return settings;
 }
 
-void Settings::_setCode(const QString& text) {
-    auto key = FacilityKey::fromCode(text);
-    if (!key)
-        return;
-    _fields.code = *normalizeFacilityCode(text);
-    _facilityKey = std::move(key);
-}
-
 QCoro::Task<std::optional<QString>> Settings::update(SettingsChange change) {
-    if (change.name)
-        _fields.name = change.name->trimmed();
-    if (change.location)
-        _fields.location = change.location->trimmed();
+    auto applied = applySettingsChange(_fields, change);
+    if (auto* refusal = std::get_if<QString>(&applied))
+        co_return *refusal;
+    SettingsFields& fields = std::get<SettingsFields>(applied);
+    std::optional<FacilityKey> key = _facilityKey;
     if (change.code)
-        _setCode(*change.code);
-    if (change.port)
-        _fields.port = *change.port;
-    if (change.drill)
-        _fields.drill = *change.drill;
+        takeCode(*change.code, fields, key);
     if (change.soundId)
-        _fields.soundId = soundById(*change.soundId).id;
-    if (change.volume)
-        _fields.volume = clampVolume(*change.volume);
-    if (change.language)
-        _fields.language = *change.language;
-    if (change.extraTargets)
-        _fields.extraTargets = *change.extraTargets;
+        fields.soundId = soundById(*change.soundId).id;
 
-    auto failure = co_await save();
-    if (!failure)
-        Q_EMIT changed();
-    co_return failure;
+    // Memory changes only with the file, so both always hold the same settings.
+    if (auto failure = _write(fields))
+        co_return failure;
+    _fields = std::move(fields);
+    _facilityKey = std::move(key);
+    Q_EMIT changed();
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> Settings::save() {
-    co_return writeFileAtomically(filePath(), serializeSettingsFile(_fields));
+    co_return _write(_fields);
+}
+
+std::optional<QString> Settings::_write(const SettingsFields& fields) const {
+    const QByteArray bytes = serializeSettingsFile(fields);
+    // Only a hand-made file can grow this far (its lists spread out one value a line); written
+    // back, it would be turned away at the next start.
+    if (bytes.size() > kMaxSettingsFileBytes)
+        return QStringLiteral("The settings would take %1 bytes, more than the %2 a settings "
+                              "file may hold.")
+            .arg(bytes.size())
+            .arg(kMaxSettingsFileBytes);
+    return writeFileAtomically(filePath(), bytes);
 }
 
 bool Settings::isConfigured() const {

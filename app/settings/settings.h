@@ -12,19 +12,6 @@
 
 namespace velmora {
 
-// The fields an update may replace; a field left empty keeps its value.
-struct SettingsChange {
-    std::optional<QString> name;
-    std::optional<QString> location;
-    std::optional<QString> code;
-    std::optional<int> port;
-    std::optional<bool> drill;
-    std::optional<QString> soundId;
-    std::optional<double> volume;
-    std::optional<QString> language;
-    std::optional<QStringList> extraTargets;
-};
-
 // The device's persisted settings and the facility key derived from its code. One instance,
 // shared by every service and screen; `changed` follows every successful update.
 class Settings : public QObject {
@@ -46,8 +33,8 @@ public:
     // written back at once with a new one. Never fails: bad input gives defaults.
     static QCoro::Task<std::unique_ptr<Settings>> load(QString folder, QString systemLocale);
 
-    // Applies the change, saves, then notifies once. Returns the save failure, if any (the
-    // listeners are then not notified).
+    // Applies the change, saves, then notifies once. Returns why the change was refused or the
+    // save failed, if so; the settings then stay as they were and listeners are not notified.
     QCoro::Task<std::optional<QString>> update(SettingsChange change);
     QCoro::Task<std::optional<QString>> save();
 
@@ -72,8 +59,8 @@ Q_SIGNALS:
 
 private:
     Settings(QString folder, SettingsFields fields);
-    // Takes the code and its key together, or neither when the text is not a whole code.
-    void _setCode(const QString& text);
+    // Refuses a file that load would turn away, so whatever is written loads back.
+    std::optional<QString> _write(const SettingsFields& fields) const;
 
     QString _folder;
     SettingsFields _fields;

@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include <QStringDecoder>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -10,6 +12,18 @@ namespace velmora {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Keeps a byte order mark at the start of a text: it belongs to the text, not to the file.
+QString textOf(const std::string& utf8) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+// The text as it will come back from the file: a lone surrogate has no UTF-8 form.
+QString storable(const QString& text) {
+    return textOf(text.toStdString());
+}
 
 template <typename Int> std::optional<Int> integerIn(const Json& v) {
     if (v.is_number_unsigned()) {
@@ -37,7 +51,7 @@ public:
     }
     void text(const char* key, QString& field) const {
         if (const auto* v = at(key); v && v->is_string())
-            field = QString::fromStdString(v->get<std::string>());
+            field = textOf(v->get<std::string>());
     }
     void flag(const char* key, bool& field) const {
         if (const auto* v = at(key); v && v->is_boolean())
@@ -77,7 +91,7 @@ SettingsFields parseSettingsFile(const QByteArray& bytes, const QString& systemL
     SettingsFields f;
 
     if (const auto* v = in.at("deviceId"); v && v->is_string())
-        f.deviceId = QString::fromStdString(v->get<std::string>());
+        f.deviceId = textOf(v->get<std::string>());
     in.text("name", f.name);
     in.text("location", f.location);
     in.text("code", f.code);
@@ -94,7 +108,7 @@ SettingsFields parseSettingsFile(const QByteArray& bytes, const QString& systemL
     if (const auto* v = in.at("extraTargets"); v && v->is_array()) {
         for (const auto& item : *v)
             if (item.is_string())
-                f.extraTargets.append(QString::fromStdString(item.get<std::string>()));
+                f.extraTargets.append(textOf(item.get<std::string>()));
     }
     in.flag("enabled", f.enabled);
     in.flag("scheduleOn", f.scheduleOn);
@@ -138,6 +152,45 @@ QByteArray serializeSettingsFile(const SettingsFields& f) {
     out["lastEdgeMs"] = f.lastEdgeMs;
     out["sleepMode"] = f.sleepMode;
     return QByteArray::fromStdString(out.dump(2));
+}
+
+std::variant<SettingsFields, QString> applySettingsChange(SettingsFields f,
+                                                          const SettingsChange& change) {
+    if (change.name) {
+        f.name = storable(change.name->trimmed());
+        if (f.name.size() > kMaxNameLength)
+            return QStringLiteral("The name is longer than %1 characters.").arg(kMaxNameLength);
+    }
+    if (change.location) {
+        f.location = storable(change.location->trimmed());
+        if (f.location.size() > kMaxNameLength)
+            return QStringLiteral("The location is longer than %1 characters.").arg(kMaxNameLength);
+    }
+    if (change.port)
+        f.port = *change.port;
+    if (change.drill)
+        f.drill = *change.drill;
+    if (change.volume)
+        f.volume = clampVolume(*change.volume);
+    if (change.language) {
+        f.language = storable(*change.language);
+        if (f.language.size() > kMaxLanguageLength)
+            return QStringLiteral("The language is longer than %1 characters.")
+                .arg(kMaxLanguageLength);
+    }
+    if (change.extraTargets) {
+        if (change.extraTargets->size() > kMaxTargets)
+            return QStringLiteral("There are more than %1 extra targets.").arg(kMaxTargets);
+        f.extraTargets.clear();
+        for (const auto& target : *change.extraTargets) {
+            if (target.size() > kMaxTargetLength)
+                return QStringLiteral("Extra target %1 is longer than %2 characters.")
+                    .arg(f.extraTargets.size() + 1)
+                    .arg(kMaxTargetLength);
+            f.extraTargets.append(storable(target));
+        }
+    }
+    return f;
 }
 
 } // namespace velmora

@@ -96,8 +96,8 @@ TEST_F(SettingsTest, MalformedFilesLoadWithDefaultsAndAFreshId) {
         "\"just a string\"",
         "{\"deviceId\": 12, \"name\": [], \"port\": \"x\", \"volume\": \"loud\", \"drill\": 1,"
         " \"days\": {}, \"extraTargets\": \"a\", \"soundId\": null}",
-        QByteArray("{\"deviceId\":\"abc\",\"name\":\"\xff\xfe\"}"),       // invalid UTF-8
-        QByteArray(2 << 20, ' ') + "{\"deviceId\":\"0011223344556677\"}", // huge
+        QByteArray("{\"deviceId\":\"abc\",\"name\":\"\xff\xfe\"}"), // invalid UTF-8
+        QByteArray(kMaxSettingsFileBytes, ' ') + "{\"deviceId\":\"0011223344556677\"}", // huge
     };
     for (const auto& bytes : cases) {
         writeFile(bytes);
@@ -287,6 +287,7 @@ TEST_F(SettingsTest, FailedSaveReachesTheCallerAndDoesNotNotify) {
     EXPECT_FALSE(failure->isEmpty());
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(readFile(), before);
+    EXPECT_EQ(s->name(), QString()); // memory stays with the file
 }
 
 TEST_F(SettingsTest, UnusableDataFolderStillLoads) {

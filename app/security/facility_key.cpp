@@ -189,7 +189,8 @@ std::optional<Opened> FacilityKey::open(QByteArrayView envelope) const {
         if (!payload)
             return std::nullopt;
         // An invalid date-time would slip through the receiver's clock window (msecsTo gives 0).
-        QDateTime sealedAt = QDateTime::fromMSecsSinceEpoch(*ts);
+        // In UTC: receivers compare instants, and the local offset is costly to work out.
+        QDateTime sealedAt = QDateTime::fromMSecsSinceEpoch(*ts, Qt::UTC);
         if (!sealedAt.isValid())
             return std::nullopt;
         return Opened{std::move(*payload), std::move(sealedAt)};

@@ -11,7 +11,7 @@ namespace velmora {
 
 struct Opened {
     QByteArray payload;
-    QDateTime sealedAt; // local time
+    QDateTime sealedAt; // UTC; screens show it in local time
 };
 
 // The facility's AES-256 key and public group id, derived from the facility code.

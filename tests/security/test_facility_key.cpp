@@ -155,7 +155,7 @@ TEST(FacilityKey, OpensAnEnvelopeBuiltWithoutIt) {
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->payload, kPayload);
     EXPECT_EQ(opened->sealedAt.toMSecsSinceEpoch(), kTs);
-    EXPECT_EQ(opened->sealedAt.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(opened->sealedAt.timeSpec(), Qt::UTC);
 }
 
 TEST(FacilityKey, SealWritesTheEnvelopeCompactlyInMemberOrder) {
@@ -203,7 +203,7 @@ TEST(FacilityKey, SealThenOpenGivesPayloadAndTime) {
             ASSERT_TRUE(opened.has_value());
             EXPECT_EQ(opened->payload, payload);
             EXPECT_EQ(opened->sealedAt, time);
-            EXPECT_EQ(opened->sealedAt.timeSpec(), Qt::LocalTime);
+            EXPECT_EQ(opened->sealedAt.timeSpec(), Qt::UTC);
         }
     }
 }

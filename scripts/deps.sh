@@ -14,7 +14,7 @@ qcoro-qt6-dev nlohmann-json3-dev libssl-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 fonts-material-design-icons-iconfont
 xvfb xauth openbox x11-utils xdotool imagemagick sox
-iproute2
+iproute2 nftables faketime
 "
 
 missing=""

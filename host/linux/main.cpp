@@ -1,14 +1,21 @@
 #include "app_main.h"
 #include "engine/binary_messenger.h"
+#include "headless_main.h"
 #include "host_channel_handler.h"
+#include "launch_mode.h"
 #include "main_window.h"
+#include "protocol_help.h"
 #include "ui/root_view.h"
 
 #include <QGuiApplication>
 
+#include <cstdio>
+
 using namespace velmora;
 
-int main(int argc, char** argv) {
+namespace {
+
+int runWindow(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
 
@@ -38,4 +45,21 @@ int main(int argc, char** argv) {
     });
     const int loopCode = QGuiApplication::exec();
     return exitCode ? exitCode : loopCode;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Decided before any application exists: the headless device must never load a GUI
+    // platform, and help needs none.
+    switch (launchModeOf(argc, argv)) {
+    case LaunchMode::help:
+        std::fputs(protocolHelp().toUtf8().constData(), stdout);
+        return 0;
+    case LaunchMode::headless:
+        return runHeadless(argc, argv);
+    case LaunchMode::window:
+        break;
+    }
+    return runWindow(argc, argv);
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "console_command.h"
+
+#include <QCoro/QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace velmora {
+
+class MeshService;
+class Settings;
+struct SettingsChange;
+
+// Carries out one console command on the device's services and gives its answer: a reply, or
+// an error that leaves everything as it was.
+class CommandRunner {
+public:
+    CommandRunner(Settings& settings, MeshService& mesh) : _settings(settings), _mesh(mesh) {}
+
+    QCoro::Task<nlohmann::ordered_json> run(ConsoleCommand command);
+
+private:
+    QCoro::Task<std::optional<QString>> _update(SettingsChange change);
+    nlohmann::ordered_json _status() const;
+
+    Settings& _settings;
+    MeshService& _mesh;
+};
+
+} // namespace velmora

@@ -1,0 +1,62 @@
+#include "protocol_help.h"
+
+namespace velmora {
+
+QString protocolHelp() {
+    return QStringLiteral(R"(Usage: sondrel [--headless | --help]
+
+Velmora, a silent panic alarm. Without options it opens its window.
+
+  --help       print this text and exit
+  --headless   run without a window and without a display: one command per line (UTF-8) on
+               standard input, one JSON object per line on standard output, diagnostics on
+               standard error
+
+Environment:
+  PANIC_DATA_DIR   data folder (settings.json, history.json, sounds)
+  PANIC_SILENT=1   no alarm sound
+
+A configured device broadcasts to every network it is on: try it inside a network namespace.
+
+Commands (headless):
+  name TEXT        set this device's name (the rest of the line)
+  location TEXT    set this device's location (the rest of the line)
+  new-facility     start a new facility with a fresh code
+  join CODE        join a facility (code in display or normal form)
+  port N           UDP port of the mesh (1-65535); the transport restarts
+  targets A,B      extra unicast targets, separated by commas or spaces; empty clears them
+  drill on|off     alarms raised here are drills, or not
+  raise            raise an alarm (needs name, location and a facility)
+  clear ID         clear an alarm for everybody
+  mute ID          silence an active alarm on this device only
+  status           this device's state
+  help             print this text on standard error
+  quit             end the program (exit code 0); end of input is quit too
+Blank lines are ignored. Commands run one at a time, in order.
+
+Answers, one per command, in the order of the commands:
+  {"reply":"<command word>"}
+    new-facility adds "code" (display form); raise adds "id" (the alarm id);
+    status adds "deviceId", "configured", "port",
+      "peers": [{"id","name","location","online"}],
+      "alarms": [{"id","originId","originName","originLocation","drill","mine","muted",
+                  "acks":[{"device","name"}]}],
+      "clockWarning"
+  {"error":"<text>"}   a bad command or argument; nothing was changed
+
+Events, each as it happens:
+  {"event":"started","deviceId","configured","port"}            first of all
+  {"event":"peer","id","name","location","online"}    a peer first heard, renamed, moved,
+                                                      or gone on- or offline
+  {"event":"alarm","id","originId","originName","originLocation","drill","mine"}
+                                                      an alarm became active here
+  {"event":"ack","alarm","device","name"}             a device's first acknowledgement
+  {"event":"cleared","id","by"}                       an active alarm ended; "by" is the
+                                                      clearer's name (empty after a change
+                                                      of facility)
+  {"event":"clockWarning","on"}                       the clock warning turned on or off
+  {"event":"host","method","args"}                    a call from the app to the host
+)");
+}
+
+} // namespace velmora

@@ -1,0 +1,158 @@
+#include "headless_device.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+using nlohmann::ordered_json;
+
+qint64 testClockNs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.nsecsElapsed();
+}
+
+HeadlessDevice::HeadlessDevice(QString label, const QString& netns, const QString& dataDir,
+                               QProcessEnvironment env)
+    : _label(std::move(label)), _dataDir(dataDir), _process(std::make_unique<QProcess>()) {
+    env.insert(QStringLiteral("PANIC_DATA_DIR"), dataDir);
+    _process->setProcessEnvironment(env);
+    // `ip netns exec` execs the program in place, so the signal reaches sondrel itself.
+    _process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    QObject::connect(_process.get(), &QProcess::readyReadStandardOutput, [this] { _readLines(); });
+    QObject::connect(_process.get(), &QProcess::readyReadStandardError,
+                     [this] { _errors += _process->readAllStandardError(); });
+    _process->start(QStringLiteral("ip"),
+                    {QStringLiteral("netns"), QStringLiteral("exec"), netns,
+                     QStringLiteral(SONDREL_PATH), QStringLiteral("--headless")});
+}
+
+HeadlessDevice::~HeadlessDevice() {
+    if (_process->state() != QProcess::NotRunning) {
+        _process->kill();
+        _process->waitForFinished(5000);
+    }
+}
+
+void HeadlessDevice::_readLines() {
+    const qint64 now = testClockNs();
+    _partial += _process->readAllStandardOutput();
+    for (;;) {
+        const qsizetype newline = _partial.indexOf('\n');
+        if (newline < 0)
+            return;
+        const QByteArray text = _partial.left(newline);
+        _partial.remove(0, newline + 1);
+        DeviceLine line{ordered_json::parse(text.toStdString(), nullptr, false), now};
+        if (!line.json.is_object())
+            line.json = ordered_json{{"unparsed", text.toStdString()}};
+        if (line.json.contains("reply") || line.json.contains("error"))
+            ++_answers;
+        if (textOf(line.json, "event") == "started" && _startedAtNs == 0) {
+            _startedAtNs = now;
+            _deviceId = QString::fromStdString(textOf(line.json, "deviceId"));
+        }
+        _lines.push_back(std::move(line));
+    }
+}
+
+void HeadlessDevice::pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+bool HeadlessDevice::waitStarted(int timeoutMs) {
+    return waitFor(isEvent("started"), timeoutMs).has_value();
+}
+
+std::optional<DeviceLine> HeadlessDevice::waitFor(const Match& match, int timeoutMs, size_t from) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        for (size_t i = from; i < _lines.size(); ++i) {
+            if (match(_lines[i].json))
+                return _lines[i];
+        }
+        from = std::max(from, _lines.size());
+        if (t.elapsed() >= timeoutMs || _process->state() == QProcess::NotRunning)
+            return std::nullopt;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+}
+
+DeviceLine HeadlessDevice::command(const QString& line, int timeoutMs) {
+    const size_t before = _answers;
+    _lastSentAtNs = testClockNs();
+    _process->write((line + u'\n').toUtf8());
+    QElapsedTimer t;
+    t.start();
+    while (_answers <= before) {
+        if (t.elapsed() >= timeoutMs || _process->state() == QProcess::NotRunning)
+            return {};
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    size_t seen = 0;
+    for (const auto& l : _lines) {
+        if (l.json.contains("reply") || l.json.contains("error")) {
+            if (seen++ == before)
+                return l;
+        }
+    }
+    return {};
+}
+
+void HeadlessDevice::endInput() {
+    _process->closeWriteChannel();
+}
+
+int HeadlessDevice::waitExit(int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (_process->state() != QProcess::NotRunning && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (_process->state() != QProcess::NotRunning || _process->exitStatus() != QProcess::NormalExit)
+        return -1;
+    _readLines();
+    return _process->exitCode();
+}
+
+QString HeadlessDevice::errorOutput() {
+    _errors += _process->readAllStandardError();
+    return QString::fromUtf8(_errors);
+}
+
+std::string HeadlessDevice::transcript() const {
+    std::string text = _label.toStdString() + ":\n";
+    for (const auto& line : _lines)
+        text += "  " + line.json.dump() + "\n";
+    return text + "  stderr: " + QString::fromUtf8(_errors).toStdString() + "\n";
+}
+
+std::string textOf(const ordered_json& line, const char* key) {
+    const auto it = line.find(key);
+    return it != line.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool flagOf(const ordered_json& line, const char* key) {
+    const auto it = line.find(key);
+    return it != line.end() && it->is_boolean() && it->get<bool>();
+}
+
+HeadlessDevice::Match isEvent(const char* event) {
+    return [event = std::string(event)](const ordered_json& line) {
+        return textOf(line, "event") == event;
+    };
+}
+
+HeadlessDevice::Match isEventWith(const char* event, const char* key, const std::string& value) {
+    return [event = std::string(event), key = std::string(key), value](const ordered_json& line) {
+        return textOf(line, "event") == event && textOf(line, key.c_str()) == value;
+    };
+}

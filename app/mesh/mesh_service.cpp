@@ -19,6 +19,9 @@ constexpr int kClearBurst = 5;
 
 constexpr qint64 kOnlineWindowMs = 7'000;
 constexpr qint64 kRepeatGapMs = 3'000;
+// Timers and the wall clock drift apart by a few milliseconds; a repeat due at this tick must
+// not slip to the next one (a whole second later) for that.
+constexpr qint64 kTickSlackMs = 50;
 constexpr qint64 kAckGapMs = 2'000;
 constexpr qint64 kClearAnswerGapMs = 2'000;
 constexpr qint64 kClearedMemoryMs = 600'000;
@@ -324,7 +327,7 @@ void MeshService::_tick() {
     for (const QString& id : std::as_const(_activeOrder)) {
         ActiveAlarm& alarm = _active[id];
         // Whoever repeats first resets everybody's gap, so traffic does not grow with devices.
-        if (alarm.lastHeard.msecsTo(now) >= kRepeatGapMs) {
+        if (alarm.lastHeard.msecsTo(now) >= kRepeatGapMs - kTickSlackMs) {
             alarm.lastHeard = now;
             _send(_alarmMessage(alarm));
         }

@@ -1,5 +1,7 @@
 #include "mesh/msg.h"
 
+#include "security/json_object_view.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -17,41 +19,36 @@ constexpr int kVersion = 1;
 constexpr std::array<const char*, 4> kTypeNames{"hello", "alarm", "ack", "clear"};
 constexpr std::array<const char*, 2> kRoleNames{"desktop", "phone"};
 
+using Member = JsonObjectView::Member;
+
 template <typename Enum, std::size_t N>
-std::optional<Enum> enumOf(const Json* member, const std::array<const char*, N>& names) {
-    if (!member || !member->is_string())
+std::optional<Enum> enumOf(const Member* member, const std::array<const char*, N>& names) {
+    if (!member || !member->isText())
         return std::nullopt;
-    const auto& text = member->get_ref<const std::string&>();
     for (std::size_t i = 0; i < N; ++i) {
-        if (text == names[i])
+        if (member->text == names[i])
             return static_cast<Enum>(i);
     }
     return std::nullopt;
 }
 
-const Json* memberOf(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
+QString textOf(const Member& text) {
+    return QString::fromUtf8(text.text.data(), static_cast<qsizetype>(text.text.size()));
 }
 
-QString textOf(const Json& text) {
-    const auto& s = text.get_ref<const std::string&>();
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+QString textOrEmpty(const Member* member) {
+    return member && member->isText() ? textOf(*member) : QString();
 }
 
-QString textOrEmpty(const Json* member) {
-    return member && member->is_string() ? textOf(*member) : QString();
-}
-
-bool isTrue(const Json* member) {
-    return member && member->is_boolean() && member->get<bool>();
+bool isTrue(const Member* member) {
+    return member && member->kind == Member::Kind::boolean && member->boolean;
 }
 
 // Absent or null gives nothing, a text gives the text; any other type fails the message.
-bool optionalText(const Json* member, std::optional<QString>& out) {
-    if (!member || member->is_null())
+bool optionalText(const Member* member, std::optional<QString>& out) {
+    if (!member || member->kind == Member::Kind::null)
         return true;
-    if (!member->is_string())
+    if (!member->isText())
         return false;
     out = textOf(*member);
     return true;
@@ -106,50 +103,49 @@ std::optional<Msg> Msg::decode(QByteArrayView bytes) {
 }
 
 std::optional<Msg> Msg::decodeJson(QByteArrayView bytes) {
-    // nlohmann refuses invalid UTF-8 inside strings, but would quietly skip a byte order mark.
+    // The JSON parser would quietly skip a byte order mark; a message never has one.
     if (bytes.startsWith("\xef\xbb\xbf"))
         return std::nullopt;
-    const Json root = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!root.is_object())
+    const std::optional<JsonObjectView> root = JsonObjectView::parse(bytes);
+    if (!root)
         return std::nullopt;
 
-    const Json* p = memberOf(root, "p");
-    if (!p || !p->is_string() || p->get_ref<const std::string&>() != kProtocol)
+    const Member* p = root->find("p");
+    if (!p || !p->isText() || p->text != kProtocol)
         return std::nullopt;
-    const Json* v = memberOf(root, "v");
-    if (!v || !v->is_number_integer() || v->get<std::int64_t>() != kVersion)
+    const Member* v = root->find("v");
+    if (!v || v->kind != Member::Kind::integer || v->integer != kVersion)
         return std::nullopt;
 
     Msg msg;
-    const auto type = enumOf<MsgType>(memberOf(root, "t"), kTypeNames);
+    const auto type = enumOf<MsgType>(root->find("t"), kTypeNames);
     if (!type)
         return std::nullopt;
     msg.t = *type;
-    const auto role = enumOf<DeviceRole>(memberOf(root, "r"), kRoleNames);
+    const auto role = enumOf<DeviceRole>(root->find("r"), kRoleNames);
     if (!role)
         return std::nullopt;
     msg.r = *role;
 
-    const Json* id = memberOf(root, "id");
-    if (!id || !id->is_string() || id->get_ref<const std::string&>().empty())
+    const Member* id = root->find("id");
+    if (!id || !id->isText() || id->text.empty())
         return std::nullopt;
     msg.id = textOf(*id);
 
-    const Json* a = memberOf(root, "a");
-    if (msg.t != MsgType::hello &&
-        (!a || !a->is_string() || a->get_ref<const std::string&>().empty()))
+    const Member* a = root->find("a");
+    if (msg.t != MsgType::hello && (!a || !a->isText() || a->text.empty()))
         return std::nullopt;
 
-    msg.g = textOrEmpty(memberOf(root, "g"));
-    msg.n = textOrEmpty(memberOf(root, "n"));
-    msg.l = textOrEmpty(memberOf(root, "l"));
+    msg.g = textOrEmpty(root->find("g"));
+    msg.n = textOrEmpty(root->find("n"));
+    msg.l = textOrEmpty(root->find("l"));
 
-    if (!optionalText(a, msg.a) || !optionalText(memberOf(root, "o"), msg.o) ||
-        !optionalText(memberOf(root, "on"), msg.on) || !optionalText(memberOf(root, "ol"), msg.ol))
+    if (!optionalText(a, msg.a) || !optionalText(root->find("o"), msg.o) ||
+        !optionalText(root->find("on"), msg.on) || !optionalText(root->find("ol"), msg.ol))
         return std::nullopt;
 
-    msg.d = isTrue(memberOf(root, "d"));
-    msg.u = isTrue(memberOf(root, "u"));
+    msg.d = isTrue(root->find("d"));
+    msg.u = isTrue(root->find("u"));
     return msg;
 }
 

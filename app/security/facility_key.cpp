@@ -4,6 +4,9 @@
 #include "facility_code.h"
 #include "sha256.h"
 
+#include "security/json_object_view.h"
+#include "security/strict_utf8.h"
+
 #include <velmora/build_config.h>
 
 #include <QRandomGenerator>
@@ -12,7 +15,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 namespace velmora {
@@ -27,6 +29,17 @@ constexpr qsizetype kGroupIdLength = 12;
 // 100 million days either side of the epoch: every zone has a local date-time for these.
 constexpr std::int64_t kLatestTs = 8'640'000'000'000'000;
 
+// The value of each base64 symbol of the standard alphabet, -1 for every other byte.
+constexpr auto kBase64Values = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < alphabet.size(); ++i)
+        values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    return values;
+}();
+
 QByteArray labelled(std::string_view label, const QString& code) {
     return QByteArray(label.data(), static_cast<qsizetype>(label.size())) + code.toUtf8();
 }
@@ -36,72 +49,40 @@ QByteArray associatedData(const QString& groupId, std::int64_t ts) {
            '|' + QByteArray::number(static_cast<qint64>(ts));
 }
 
-// Rejects overlong forms, surrogates, code points above U+10FFFF and truncated sequences.
-bool isStrictUtf8(QByteArrayView bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const unsigned char lead = *p++;
-        if (lead < 0x80)
-            continue;
-        int more = 0;
-        unsigned char low = 0x80; // allowed range of the second byte
-        unsigned char high = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf) {
-            more = 1;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            more = 2;
-            if (lead == 0xe0)
-                low = 0xa0;
-            else if (lead == 0xed)
-                high = 0x9f;
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            more = 3;
-            if (lead == 0xf0)
-                low = 0x90;
-            else if (lead == 0xf4)
-                high = 0x8f;
-        } else {
-            return false;
-        }
-        if (end - p < more || *p < low || *p > high)
-            return false;
-        for (int i = 1; i < more; ++i) {
-            if ((p[i] & 0xc0) != 0x80)
-                return false;
-        }
-        p += more;
-    }
-    return true;
-}
-
-// Standard padded base64 in its one canonical spelling; anything else is refused.
-std::optional<QByteArray> decodeBase64Strict(const Json& member) {
-    if (!member.is_string())
+// Standard padded base64 in its one canonical spelling (as toBase64 writes it); anything else,
+// other padding or stray bits in the last symbol included, is refused.
+std::optional<QByteArray> decodeBase64Strict(const JsonObjectView::Member& member) {
+    if (!member.isText())
         return std::nullopt;
-    const auto& text = member.get_ref<const std::string&>();
-    const QByteArray encoded(text.data(), static_cast<qsizetype>(text.size()));
-    auto result = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
-    if (!result || result.decoded.toBase64() != encoded)
+    const std::string_view text = member.text;
+    if (text.size() % 4 != 0)
         return std::nullopt;
-    return std::move(result.decoded);
-}
-
-std::optional<std::int64_t> integerOf(const Json& member) {
-    if (member.is_number_unsigned()) {
-        const auto value = member.get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
-        return static_cast<std::int64_t>(value);
+    const std::size_t pad = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    QByteArray out(static_cast<qsizetype>(text.size() / 4 * 3 - pad), Qt::Uninitialized);
+    char* o = out.data();
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        std::uint32_t quad = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const std::int8_t value = kBase64Values[static_cast<unsigned char>(text[i + j])];
+            const bool padding = last && j >= 4 - pad;
+            if (padding ? text[i + j] != '=' : value < 0)
+                return std::nullopt;
+            quad = quad << 6 | static_cast<std::uint32_t>(padding ? 0 : value);
+        }
+        if (last && (pad == 2 ? quad & 0xffff : pad == 1 ? quad & 0xff : 0))
+            return std::nullopt; // bits a canonical encoder leaves zero
+        *o++ = static_cast<char>(quad >> 16);
+        if (!last || pad < 2)
+            *o++ = static_cast<char>(quad >> 8);
+        if (!last || pad < 1)
+            *o++ = static_cast<char>(quad);
     }
-    if (member.is_number_integer())
-        return member.get<std::int64_t>();
-    return std::nullopt;
+    return out;
 }
 
-const Json* memberOf(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
+bool isInteger(const JsonObjectView::Member& member, std::int64_t value) {
+    return member.kind == JsonObjectView::Member::Kind::integer && member.integer == value;
 }
 
 QByteArray drawNonce() {
@@ -153,50 +134,59 @@ QByteArray FacilityKey::seal(QByteArrayView payload, const QDateTime& time) cons
 
 std::optional<Opened> FacilityKey::open(QByteArrayView envelope) const {
     try {
-        // nlohmann would quietly skip a byte order mark; an envelope never has one.
-        if (!isStrictUtf8(envelope) || envelope.startsWith("\xef\xbb\xbf"))
-            return std::nullopt;
-        const Json root = Json::parse(envelope.begin(), envelope.end(), nullptr, false);
-        if (!root.is_object())
-            return std::nullopt;
-
-        const Json* p = memberOf(root, "p");
-        const Json* v = memberOf(root, "v");
-        const Json* g = memberOf(root, "g");
-        const Json* tsMember = memberOf(root, "ts");
-        const Json* n = memberOf(root, "n");
-        const Json* c = memberOf(root, "c");
-        if (!p || !v || !g || !tsMember || !n || !c)
-            return std::nullopt;
-        if (!p->is_string() || p->get_ref<const std::string&>() != kProtocol)
-            return std::nullopt;
-        if (integerOf(*v) != kVersion)
-            return std::nullopt;
-        if (!g->is_string() || g->get_ref<const std::string&>() != _groupId.toStdString())
-            return std::nullopt;
-        const std::optional<std::int64_t> ts = integerOf(*tsMember);
-        if (!ts || *ts > kLatestTs || *ts < -kLatestTs)
-            return std::nullopt;
-        const std::optional<QByteArray> nonce = decodeBase64Strict(*n);
-        if (!nonce || nonce->size() != detail::kAesGcmNonceSize)
-            return std::nullopt;
-        const std::optional<QByteArray> sealed = decodeBase64Strict(*c);
-        if (!sealed || sealed->size() < detail::kAesGcmTagSize)
-            return std::nullopt;
-
-        std::optional<QByteArray> payload =
-            detail::aes256GcmOpen(_key, *nonce, associatedData(_groupId, *ts), *sealed);
-        if (!payload)
-            return std::nullopt;
-        // An invalid date-time would slip through the receiver's clock window (msecsTo gives 0).
-        // In UTC: receivers compare instants, and the local offset is costly to work out.
-        QDateTime sealedAt = QDateTime::fromMSecsSinceEpoch(*ts, Qt::UTC);
-        if (!sealedAt.isValid())
-            return std::nullopt;
-        return Opened{std::move(*payload), std::move(sealedAt)};
+        return _open(envelope);
     } catch (...) {
-        return std::nullopt;
+        return std::nullopt; // only allocation can fail here
     }
+}
+
+std::optional<Opened> FacilityKey::_open(QByteArrayView envelope) const {
+    // The JSON parser would quietly skip a byte order mark; an envelope never has one.
+    if (envelope.startsWith("\xef\xbb\xbf"))
+        return std::nullopt;
+    const std::optional<JsonObjectView> root = JsonObjectView::parse(envelope);
+    // The single-pass reader checks every byte already; the full parser leaves some unchecked.
+    if (!root || (!root->wasFlat() && !isStrictUtf8(envelope)))
+        return std::nullopt;
+
+    const auto* p = root->find("p");
+    const auto* v = root->find("v");
+    const auto* g = root->find("g");
+    const auto* tsMember = root->find("ts");
+    const auto* n = root->find("n");
+    const auto* c = root->find("c");
+    if (!p || !v || !g || !tsMember || !n || !c)
+        return std::nullopt;
+    if (!p->isText() || p->text != kProtocol)
+        return std::nullopt;
+    if (!isInteger(*v, kVersion))
+        return std::nullopt;
+    // The group id is ASCII, so a Latin-1 reading of the member compares exactly.
+    if (!g->isText() ||
+        _groupId != QLatin1String(g->text.data(), static_cast<qsizetype>(g->text.size())))
+        return std::nullopt;
+    if (tsMember->kind != JsonObjectView::Member::Kind::integer)
+        return std::nullopt;
+    const std::int64_t ts = tsMember->integer;
+    if (ts > kLatestTs || ts < -kLatestTs)
+        return std::nullopt;
+    const std::optional<QByteArray> nonce = decodeBase64Strict(*n);
+    if (!nonce || nonce->size() != detail::kAesGcmNonceSize)
+        return std::nullopt;
+    const std::optional<QByteArray> sealed = decodeBase64Strict(*c);
+    if (!sealed || sealed->size() < detail::kAesGcmTagSize)
+        return std::nullopt;
+
+    std::optional<QByteArray> payload =
+        detail::aes256GcmOpen(_key, *nonce, associatedData(_groupId, ts), *sealed);
+    if (!payload)
+        return std::nullopt;
+    // An invalid date-time would slip through the receiver's clock window (msecsTo gives 0).
+    // In UTC: receivers compare instants, and the local offset is costly to work out.
+    QDateTime sealedAt = QDateTime::fromMSecsSinceEpoch(ts, Qt::UTC);
+    if (!sealedAt.isValid())
+        return std::nullopt;
+    return Opened{std::move(*payload), std::move(sealedAt)};
 }
 
 } // namespace velmora

@@ -29,6 +29,7 @@ public:
 
 private:
     FacilityKey(QByteArray key, QString groupId);
+    std::optional<Opened> _open(QByteArrayView envelope) const;
 
     QByteArray _key;
     QString _groupId;

@@ -133,6 +133,17 @@ TEST_F(MeshTest, LateJoinersAndARestartedRaiserLearnTheAlarmFromRepetitions) {
     EXPECT_EQ(ana.mesh->alarm(raised.id)->ackedBy, (QSet<QString>{bea.id(), dan.id()}));
 }
 
+TEST_F(MeshTest, ARepeatDueAtATickGoesOutAtThatTickDespiteClockJitter) {
+    Device& ana = started("Ana");
+    Probe probe(kCode);
+    clock.advance(1ms); // the raise comes a millisecond after a tick: its third tick is at 2999 ms
+    ana.mesh->raiseAlarm();
+    run(2899ms);
+    EXPECT_EQ(probe.count(MsgType::alarm, ana.id()), 10) << "the burst";
+    run(100ms);
+    EXPECT_EQ(probe.count(MsgType::alarm, ana.id()), 11) << "repeated 3 s after the raise";
+}
+
 TEST_F(MeshTest, ADeviceThatMissedTheClearIsAnsweredAtMostEvery2Seconds) {
     Device& ana = started("Ana");
     Device& bea = started("Bea");

@@ -352,6 +352,22 @@ const Rejection kRejections[] = {
          j["c"] = c.toStdString();
          return one(bytesOf(j));
      }},
+    {"c with one = and unused bits set",
+     [] {
+         Craft craft;
+         craft.payload = "abcdefg"; // 23 sealed bytes: one "=" at the end
+         Json j = craft.envelope();
+         QByteArray c = sealedTextOf(j, "c");
+         EXPECT_TRUE(c.endsWith('=') && !c.endsWith("=="));
+         // The last symbol before "=" carries two unused bits; set one of them.
+         const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+         const qsizetype last = c.size() - 2;
+         const auto value = QByteArrayView(alphabet).indexOf(c[last]);
+         c[last] = alphabet[value | 1];
+         EXPECT_EQ(QByteArray::fromBase64(c), QByteArray::fromBase64(sealedTextOf(j, "c")));
+         j["c"] = c.toStdString();
+         return one(bytesOf(j));
+     }},
     {"c with a line break",
      [] {
          Json j = Craft().envelope();

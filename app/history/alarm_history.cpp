@@ -3,6 +3,7 @@
 #include "core/atomic_file.h"
 #include "history/history_file.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 
@@ -20,11 +21,14 @@ QCoro::Task<> alreadyDone() {
     co_return;
 }
 
-// State travels as parameters: the chain may outlive the store that started it.
+// State travels as parameters: the chain may outlive the store that started it. The list is
+// the one of the change (a shared copy); turning it into text waits until the event that
+// changed it has run, so an alarm goes out before its history is written.
 QCoro::Task<> writeAfter(QCoro::Task<> previous, HistoryWriter write, QString path,
-                         QByteArray bytes) {
+                         QList<HistoryEntry> entries) {
     co_await previous;
-    co_await write(std::move(path), std::move(bytes));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await write(std::move(path), serializeHistoryFile(entries));
 }
 
 QByteArray readWholeFile(const QString& path) {
@@ -96,7 +100,7 @@ HistoryEntry* AlarmHistory::_find(const QString& id) {
 
 void AlarmHistory::_changed() {
     Q_EMIT changed();
-    _pending = writeAfter(std::move(_pending), _write, _path, serializeHistoryFile(_entries));
+    _pending = writeAfter(std::move(_pending), _write, _path, _entries);
 }
 
 } // namespace velmora

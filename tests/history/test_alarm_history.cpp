@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -247,7 +249,9 @@ TEST_F(AlarmHistoryTest, QuickChangesAreWrittenOneAfterAnotherInOrder) {
     lists.append(history->entries());
     history->cleared(QStringLiteral("a"), QStringLiteral("Office"), at(kBase + 9));
     lists.append(history->entries());
-    // Only the first write has begun; the others wait for it.
+    // Writing waits for the event that made the changes; then only the first write begins.
+    EXPECT_TRUE(log->events.empty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(log->events, std::vector<std::string>{"start"});
 
     runTask(history->flushed());

@@ -54,6 +54,8 @@ public:
     const QString& label() const { return _label; }
     const QString& dataDir() const { return _dataDir; }
     QString deviceId() const { return _deviceId; }
+    // The device's process id (`ip netns exec` replaces itself with the program).
+    qint64 processId() const { return _process->processId(); }
     qint64 startedAtNs() const { return _startedAtNs; }
     const std::vector<DeviceLine>& lines() const { return _lines; }
     size_t lineCount() const { return _lines.size(); }

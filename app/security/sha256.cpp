@@ -63,6 +63,17 @@ void detail::sha256CompressPortable(std::uint32_t state[8], const std::uint8_t* 
     }
 }
 
+detail::Sha256Compress detail::sha256BestCompress() {
+    static const Sha256Compress best = [] {
+        for (const Sha256Path path : {Sha256Path::ShaNi, Sha256Path::Avx2, Sha256Path::Ssse3}) {
+            if (const Sha256Compress compress = sha256CompressFor(path))
+                return compress;
+        }
+        return &sha256CompressPortable;
+    }();
+    return best;
+}
+
 Sha256::Sha256() : Sha256(detail::sha256BestCompress()) {}
 
 Sha256::Sha256(detail::Sha256Compress compress) : _compress(compress), _state(kInitialState) {}

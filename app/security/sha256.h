@@ -15,10 +15,12 @@ namespace detail {
 using Sha256Compress = void (*)(std::uint32_t state[8], const std::uint8_t* blocks,
                                 std::size_t count);
 void sha256CompressPortable(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count);
+// The compressions, fastest first: SHA extensions, AVX2 and SSSE3 schedules, plain C++.
+enum class Sha256Path { ShaNi, Avx2, Ssse3, Portable };
+// The compression of one path, or nullptr when this CPU cannot run it (tests force each path).
+Sha256Compress sha256CompressFor(Sha256Path path);
 // The fastest compression this CPU supports (chosen once).
 Sha256Compress sha256BestCompress();
-// The hardware compression when this CPU has one, else nullptr.
-Sha256Compress sha256AcceleratedCompress();
 } // namespace detail
 
 // Incremental SHA-256 (FIPS 180-4); the one-shot helpers below use it.

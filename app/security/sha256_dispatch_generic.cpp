@@ -2,13 +2,9 @@
 
 namespace velmora::detail {
 
-// No hardware SHA-256 path on this architecture.
-Sha256Compress sha256AcceleratedCompress() {
-    return nullptr;
-}
-
-Sha256Compress sha256BestCompress() {
-    return &sha256CompressPortable;
+// Only the portable compression on this architecture.
+Sha256Compress sha256CompressFor(Sha256Path path) {
+    return path == Sha256Path::Portable ? &sha256CompressPortable : nullptr;
 }
 
 } // namespace velmora::detail

@@ -7,6 +7,12 @@
 #include <QByteArray>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,8 +26,11 @@ struct Compression {
 };
 
 std::vector<Compression> compressions() {
-    return {{"portable", &detail::sha256CompressPortable},
-            {"accelerated", detail::sha256AcceleratedCompress()}};
+    using detail::Sha256Path;
+    return {{"shani", detail::sha256CompressFor(Sha256Path::ShaNi)},
+            {"avx2", detail::sha256CompressFor(Sha256Path::Avx2)},
+            {"ssse3", detail::sha256CompressFor(Sha256Path::Ssse3)},
+            {"portable", detail::sha256CompressFor(Sha256Path::Portable)}};
 }
 
 std::string nameOf(const testing::TestParamInfo<Compression>& info) {
@@ -65,7 +74,7 @@ class Sha256Compression : public testing::TestWithParam<Compression> {
 protected:
     void SetUp() override {
         if (!GetParam().compress)
-            GTEST_SKIP() << "this CPU has no SHA extensions";
+            GTEST_SKIP() << "this CPU cannot run the " << GetParam().name << " compression";
     }
 };
 
@@ -101,7 +110,68 @@ TEST_P(Sha256Compression, MatchesOpenSslForEveryLengthUpTo300) {
     }
 }
 
+// Random lengths and random pieces, so the compression sees every block count, odd and even,
+// from single blocks to long runs, resuming from every kind of state. Each message sits at the
+// very end of its own allocation, so a path that reads past its last block trips the sanitizer.
+TEST_P(Sha256Compression, MatchesOpenSslOnLongRandomMessagesInRandomPieces) {
+    QRandomGenerator random(2024);
+    for (int trial = 0; trial < 60; ++trial) {
+        const auto length = static_cast<qsizetype>(random.bounded(200'000));
+        const auto offset = static_cast<qsizetype>(random.bounded(16));
+        std::vector<char> storage(static_cast<std::size_t>(offset + length));
+        for (char& byte : storage)
+            byte = static_cast<char>(random.bounded(256));
+        const QByteArrayView message(storage.data() + offset, length);
+        Sha256 hash(GetParam().compress);
+        for (qsizetype at = 0; at < length;) {
+            const qsizetype piece = std::min<qsizetype>(1 + random.bounded(9000), length - at);
+            hash.update(message.sliced(at, piece));
+            at += piece;
+        }
+        SCOPED_TRACE(testing::Message() << "length " << length << ", offset " << offset);
+        EXPECT_EQ(hash.finish(), opensslSha256(message));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sha256, Sha256Compression, testing::ValuesIn(compressions()), nameOf);
+
+// The CPU features the kernel lists, or nullopt where it lists none (not Linux on x86).
+std::optional<std::set<std::string>> cpuinfoFlags() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("flags", 0) != 0)
+            continue;
+        std::istringstream words(line.substr(line.find(':') + 1));
+        return std::set<std::string>(std::istream_iterator<std::string>(words), {});
+    }
+    return std::nullopt;
+}
+
+// A detection fault would not fail the tests above, only skip them and slow the product down.
+TEST(Sha256, OffersExactlyThePathsTheKernelSaysThisCpuHas) {
+    const std::optional<std::set<std::string>> flags = cpuinfoFlags();
+    if (!flags)
+        GTEST_SKIP() << "no CPU flags in /proc/cpuinfo";
+    struct Needs {
+        detail::Sha256Path path;
+        const char* name;
+        std::vector<std::string> flags;
+    };
+    // The kernel drops avx when the OS does not save the YMM registers.
+    const Needs table[] = {
+        {detail::Sha256Path::ShaNi, "shani", {"sha_ni", "sse4_1", "ssse3"}},
+        {detail::Sha256Path::Avx2, "avx2", {"avx", "avx2", "bmi1", "bmi2"}},
+        {detail::Sha256Path::Ssse3, "ssse3", {"ssse3"}},
+        {detail::Sha256Path::Portable, "portable", {}},
+    };
+    for (const Needs& needs : table) {
+        SCOPED_TRACE(needs.name);
+        const bool listed = std::all_of(needs.flags.begin(), needs.flags.end(),
+                                        [&](const std::string& f) { return flags->count(f) > 0; });
+        EXPECT_EQ(detail::sha256CompressFor(needs.path) != nullptr, listed);
+    }
+}
 
 TEST(Sha256, OneShotGivesTheFipsExampleDigests) {
     for (const Vector& v : kVectors) {
@@ -110,10 +180,14 @@ TEST(Sha256, OneShotGivesTheFipsExampleDigests) {
     }
 }
 
-TEST(Sha256, UsesTheHardwareCompressionWhenTheCpuHasIt) {
-    const detail::Sha256Compress accelerated = detail::sha256AcceleratedCompress();
-    EXPECT_EQ(detail::sha256BestCompress(),
-              accelerated ? accelerated : &detail::sha256CompressPortable);
+TEST(Sha256, UsesTheFastestCompressionTheCpuCanRun) {
+    detail::Sha256Compress fastest = nullptr;
+    for (const Compression& c : compressions()) {
+        if (!fastest)
+            fastest = c.compress;
+    }
+    ASSERT_NE(fastest, nullptr);
+    EXPECT_EQ(detail::sha256BestCompress(), fastest);
 }
 
 TEST(Sha256, LargeUnalignedBufferMatchesOpenSsl) {

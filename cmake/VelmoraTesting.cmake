@@ -5,6 +5,9 @@
 function(velmora_add_test name)
     cmake_parse_arguments(T "GUI;NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
+    # Test code itself needs no optimizing, and compiles in a fraction of the time without it;
+    # the libraries under test keep the build's own options.
+    target_compile_options(${name} PRIVATE -O0)
     if(T_GUI)
         target_link_libraries(${name} PRIVATE ${T_LIBS} velmora_test_main_gui)
     else()

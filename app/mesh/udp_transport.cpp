@@ -64,9 +64,9 @@ void UdpTransport::_rebind() {
 
 void UdpTransport::_receive() {
     QPointer<UdpTransport> self(this);
+    // Room for the largest datagram there is, so each one takes a single read.
+    _buffer.resize(65'536);
     while (self && _socket && _socket->hasPendingDatagrams()) {
-        const qint64 size = _socket->pendingDatagramSize();
-        _buffer.resize(std::max<qint64>(size, 1));
         QHostAddress sender;
         const qint64 read = _socket->readDatagram(_buffer.data(), _buffer.size(), &sender);
         if (read < 0)

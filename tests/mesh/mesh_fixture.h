@@ -44,7 +44,7 @@ public:
             while (socket.hasPendingDatagrams()) {
                 QByteArray datagram(static_cast<qsizetype>(socket.pendingDatagramSize()), '\0');
                 socket.readDatagram(datagram.data(), datagram.size());
-                ++datagrams;
+                raw.push_back(datagram);
                 if (auto opened = key.open(datagram))
                     if (auto msg = velmora::Msg::decode(opened->payload))
                         heard.push_back(*msg);
@@ -70,7 +70,7 @@ public:
     velmora::FacilityKey key;
     QUdpSocket socket;
     std::vector<velmora::Msg> heard;
-    int datagrams = 0;
+    std::vector<QByteArray> raw; // every datagram as it arrived
 
 private:
     int _port;

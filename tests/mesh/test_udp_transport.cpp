@@ -87,13 +87,25 @@ TEST_F(TransportTest, WithoutAKeyNothingIsSentAndNothingReceived) {
     a->send(helloFrom("d1"));
     probe.send(helloFrom("d2"), clock.now());
     pump();
-    EXPECT_EQ(probe.datagrams, 1) << "only the probe's own datagram";
+    EXPECT_EQ(probe.raw.size(), 1u) << "only the probe's own datagram";
     EXPECT_TRUE(received.empty());
 
     key = keyOf(kCode); // a code set later works at once
     a->send(helloFrom("d1"));
     pump();
     EXPECT_EQ(probe.count(MsgType::hello, QStringLiteral("d1")), 1);
+}
+
+TEST_F(TransportTest, OneSealServesEveryDestination) {
+    auto a = transport({kLoopbackBroadcast, QStringLiteral("127.0.0.2")});
+    runTask(a->start());
+    Probe everyone(kCode);
+    Probe second(kCode, kTestPort, QHostAddress(QStringLiteral("127.0.0.2")));
+    a->send(helloFrom("d1"));
+    pump();
+    ASSERT_EQ(everyone.raw.size(), 1u);
+    ASSERT_EQ(second.raw.size(), 1u);
+    EXPECT_EQ(everyone.raw[0], second.raw[0]) << "the same nonce and ciphertext";
 }
 
 TEST_F(TransportTest, DrainsEveryWaitingDatagramInOneReadEvent) {

@@ -159,6 +159,8 @@ int runBenchmark() {
         receiver.waitFor(isEventWith("cleared", "id", id), 5000, clearFrom);
     }
 
+    // The history rewrites of the 400 changes above run on for a moment; idle starts after.
+    HeadlessDevice::pump(3000);
     const double idle = cpuShareOver(receiver.processId(), kCpuSeconds);
     QProcess load;
     inNamespace(lab.net(), 2,

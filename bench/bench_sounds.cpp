@@ -1,6 +1,7 @@
 // Cost of synthesizing the built-in alarm sounds, against a plain std::sin loop over the
-// same number of samples in the same run.
+// same number of samples and against the tone formula evaluated term by term, in the same run.
 #include "sounds/alarm_sound.h"
+#include "sounds/direct_synthesis.h"
 #include "sounds/sound_buffer.h"
 
 #include "rate_reporter.h"
@@ -31,6 +32,17 @@ void BM_RenderAll(benchmark::State& state) {
     for (auto _ : state) {
         for (const AlarmSound& sound : kAlarmSounds()) {
             detail::Buf b = sound.render();
+            benchmark::DoNotOptimize(b.samples.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(totalSamples()));
+}
+
+// One sine (and exponential) per partial per sample, as the tone formula reads.
+void BM_DirectAll(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const AlarmSound& sound : kAlarmSounds()) {
+            detail::Buf b = detail::mixDirectly(sound.score());
             benchmark::DoNotOptimize(b.samples.data());
         }
     }
@@ -75,23 +87,30 @@ void BM_RenderOne(benchmark::State& state) {
 
 BENCHMARK(BM_SinBaseline)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RenderAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DirectAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WavAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RenderOne)->DenseRange(0, 19)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 void printSummary(const RateReporter& r) {
     const double render = r.rate("BM_RenderAll");
     const double sine = r.rate("BM_SinBaseline");
+    const double direct = r.rate("BM_DirectAll");
     const double wav = r.rate("BM_WavAll");
     if (render <= 0 || sine <= 0)
         return;
     const double samples = static_cast<double>(totalSamples());
-    std::printf("\nAll 20 sounds, %.0f samples: render %.2f ms (%.1f ns/sample)", samples,
-                samples / render * 1e3, 1e9 / render);
+    const auto ms = [samples](double rate) { return samples / rate * 1e3; };
+    std::printf("\nAll 20 sounds, %.0f samples: render %.2f ms (%.1f ns/sample; goal 40 ms)",
+                samples, ms(render), 1e9 / render);
     if (wav > 0)
-        std::printf(", with WAV conversion %.2f ms", samples / wav * 1e3);
-    std::printf("\nstd::sin loop over the same samples: %.2f ms (%.1f ns/sample)\n",
-                samples / sine * 1e3, 1e9 / sine);
-    std::printf("render cost per sample / one std::sin per sample: %.2f\n", sine / render);
+        std::printf(", with WAV conversion %.2f ms", ms(wav));
+    std::printf("\nstd::sin loop over the same samples: %.2f ms (%.1f ns/sample)\n", ms(sine),
+                1e9 / sine);
+    std::printf("render time / std::sin loop time: %.2f\n", sine / render);
+    if (direct > 0) {
+        std::printf("tone formula term by term: %.2f ms, %.1f times the render\n", ms(direct),
+                    render / direct);
+    }
 }
 
 } // namespace

@@ -4,12 +4,16 @@
 
 namespace velmora {
 
+detail::Buf AlarmSound::render() const {
+    return score().mix();
+}
+
 QByteArray AlarmSound::wav() const {
     return render().toWav();
 }
 
 std::chrono::microseconds AlarmSound::length() const {
-    const auto count = static_cast<long long>(render().samples.size());
+    const auto count = static_cast<long long>(detail::bufferSamples(score().seconds));
     return std::chrono::microseconds(count * 1'000'000 / detail::kSampleRate);
 }
 
@@ -17,26 +21,26 @@ const std::vector<AlarmSound>& kAlarmSounds() {
     using enum SoundMood;
     using namespace detail;
     static const std::vector<AlarmSound> sounds{
-        {QStringLiteral("yelp"), QStringLiteral("Yelp siren"), urgent, renderYelp},
-        {QStringLiteral("wail"), QStringLiteral("Wail siren"), urgent, renderWail},
-        {QStringLiteral("hilo"), QStringLiteral("Hi-lo"), urgent, renderHilo},
-        {QStringLiteral("beeps"), QStringLiteral("Fast beeps"), urgent, renderBeeps},
-        {QStringLiteral("klaxon"), QStringLiteral("Klaxon"), urgent, renderKlaxon},
-        {QStringLiteral("rising"), QStringLiteral("Rising alert"), urgent, renderRising},
-        {QStringLiteral("pulse"), QStringLiteral("Pulse"), steady, renderPulse},
-        {QStringLiteral("triple"), QStringLiteral("Soft triple beep"), steady, renderTriple},
-        {QStringLiteral("dingdong"), QStringLiteral("Ding-dong"), steady, renderDingdong},
-        {QStringLiteral("chime3"), QStringLiteral("Three-note chime"), steady, renderChime3},
-        {QStringLiteral("sonar"), QStringLiteral("Sonar ping"), steady, renderSonar},
-        {QStringLiteral("twobell"), QStringLiteral("Two-tone bell"), steady, renderTwobell},
-        {QStringLiteral("softchimes"), QStringLiteral("Soft chimes"), calm, renderSoftchimes},
-        {QStringLiteral("marimba"), QStringLiteral("Marimba"), calm, renderMarimba},
-        {QStringLiteral("musicbox"), QStringLiteral("Music box"), calm, renderMusicbox},
-        {QStringLiteral("kalimba"), QStringLiteral("Kalimba"), calm, renderKalimba},
-        {QStringLiteral("toll"), QStringLiteral("Low bell"), calm, renderToll},
-        {QStringLiteral("harp"), QStringLiteral("Harp"), calm, renderHarp},
-        {QStringLiteral("windchimes"), QStringLiteral("Wind chimes"), calm, renderWindchimes},
-        {QStringLiteral("swell"), QStringLiteral("Gentle swell"), calm, renderSwell},
+        {QStringLiteral("yelp"), QStringLiteral("Yelp siren"), urgent, scoreYelp},
+        {QStringLiteral("wail"), QStringLiteral("Wail siren"), urgent, scoreWail},
+        {QStringLiteral("hilo"), QStringLiteral("Hi-lo"), urgent, scoreHilo},
+        {QStringLiteral("beeps"), QStringLiteral("Fast beeps"), urgent, scoreBeeps},
+        {QStringLiteral("klaxon"), QStringLiteral("Klaxon"), urgent, scoreKlaxon},
+        {QStringLiteral("rising"), QStringLiteral("Rising alert"), urgent, scoreRising},
+        {QStringLiteral("pulse"), QStringLiteral("Pulse"), steady, scorePulse},
+        {QStringLiteral("triple"), QStringLiteral("Soft triple beep"), steady, scoreTriple},
+        {QStringLiteral("dingdong"), QStringLiteral("Ding-dong"), steady, scoreDingdong},
+        {QStringLiteral("chime3"), QStringLiteral("Three-note chime"), steady, scoreChime3},
+        {QStringLiteral("sonar"), QStringLiteral("Sonar ping"), steady, scoreSonar},
+        {QStringLiteral("twobell"), QStringLiteral("Two-tone bell"), steady, scoreTwobell},
+        {QStringLiteral("softchimes"), QStringLiteral("Soft chimes"), calm, scoreSoftchimes},
+        {QStringLiteral("marimba"), QStringLiteral("Marimba"), calm, scoreMarimba},
+        {QStringLiteral("musicbox"), QStringLiteral("Music box"), calm, scoreMusicbox},
+        {QStringLiteral("kalimba"), QStringLiteral("Kalimba"), calm, scoreKalimba},
+        {QStringLiteral("toll"), QStringLiteral("Low bell"), calm, scoreToll},
+        {QStringLiteral("harp"), QStringLiteral("Harp"), calm, scoreHarp},
+        {QStringLiteral("windchimes"), QStringLiteral("Wind chimes"), calm, scoreWindchimes},
+        {QStringLiteral("swell"), QStringLiteral("Gentle swell"), calm, scoreSwell},
     };
     return sounds;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sound_buffer.h"
+#include "sound_score.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,11 +17,14 @@ struct AlarmSound {
     QString id;
     QString displayName;
     SoundMood mood;
-    detail::Buf (*render)();
+    detail::Score (*score)();
 
+    // A fresh buffer holding the whole sound; every call gives the same samples. Touches
+    // nothing shared, so it may run on any thread.
+    detail::Buf render() const;
     // A complete WAV file of the rendered sound.
     QByteArray wav() const;
-    // Renders again; sample count * 1e6 / 22050, rounded toward zero.
+    // Sample count * 1e6 / 22050, rounded toward zero; read off the score, nothing is rendered.
     std::chrono::microseconds length() const;
 };
 

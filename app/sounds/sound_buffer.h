@@ -9,6 +9,7 @@
 namespace velmora::detail {
 
 inline constexpr int kSampleRate = 22050;
+inline constexpr double kTwoPi = 6.283185307179586;
 
 // One partial of a tone: a multiple of the base frequency, its weight, and how much
 // faster than the tone it decays.
@@ -35,7 +36,8 @@ public:
     // round(seconds * 22050) samples of silence.
     explicit Buf(double seconds);
 
-    // Mixes one tone in; whatever falls outside the buffer is dropped.
+    // Mixes one tone in; whatever falls outside the buffer is dropped. Each partial runs as an
+    // oscillator recurrence rather than a sine per sample: the same samples to about 1e-12.
     void tone(double start, double duration, double frequency, const ToneOptions& options = {});
     // A 16-bit mono PCM WAV file peaking at 90 % of full scale; fades the last 40 ms of
     // the buffer out in place.
@@ -44,8 +46,13 @@ public:
     std::vector<double> samples;
 };
 
+// The saturation of a driven tone: tanh written out; the cut-offs keep e^(2x) from overflowing.
+double softClip(double x);
+
 // Round half away from zero, the rule for every seconds-to-samples conversion.
 long long roundToSamples(double seconds);
+// The length of a buffer of that many seconds; none for a negative time.
+std::size_t bufferSamples(double seconds);
 
 // Frequency in Hz of a note such as "A4" or "C6" (no sharps or flats). Throws
 // std::invalid_argument for anything else; only recipe literals reach it.

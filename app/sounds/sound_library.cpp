@@ -3,11 +3,10 @@
 #include "core/atomic_file.h"
 #include "sounds/alarm_sound.h"
 
-#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
-
-#include <chrono>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmora {
 
@@ -21,14 +20,24 @@ QCoro::Task<SoundFile> SoundLibrary::ensure(QString soundId) {
     const AlarmSound& sound = soundById(soundId);
     const QString path = QDir(_folder).filePath(QStringLiteral("sound_v2_%1.wav").arg(sound.id));
     if (!QFileInfo::exists(path)) {
-        // Let queued work (a stop, a tap) run first: rendering and writing take milliseconds.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        if (!QFileInfo::exists(path)) {
-            // Written under a temporary name and renamed, so a file cut short by a crash is
-            // never taken for a finished one.
-            if (auto failure = writeFileAtomically(path, sound.wav()))
-                co_return SoundFile{{}, *failure};
+        auto write = _writes.constFind(path);
+        const bool mine = write == _writes.cend();
+        if (mine) {
+            // The sound lives in a constant table and rendering touches nothing else. Written
+            // under a temporary name and renamed, so a file cut short by a crash is never taken
+            // for a finished one.
+            write = _writes.insert(path, QtConcurrent::run([&sound, path] {
+                                       return writeFileAtomically(path, sound.wav());
+                                   }));
         }
+        const QFuture<std::optional<QString>> pending = *write;
+        const std::optional<QString> failure = co_await pending;
+        // Only the caller that started the write ends it, so a retry after a failure can never
+        // run next to a write still going.
+        if (mine)
+            _writes.remove(path);
+        if (failure)
+            co_return SoundFile{{}, *failure};
     }
     _paths.insert(soundId, path);
     co_return SoundFile{path, {}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -20,12 +21,15 @@ class SoundLibrary : public QObject {
 public:
     explicit SoundLibrary(QString folder, QObject* parent = nullptr);
 
-    // An unknown id gives the file of "triple", remembered under the id asked for.
+    // An unknown id gives the file of "triple", remembered under the id asked for. A missing
+    // file is rendered and written on a pool thread; the event loop runs on meanwhile.
     QCoro::Task<SoundFile> ensure(QString soundId);
 
 private:
     QString _folder;
     QHash<QString, QString> _paths;
+    // Files being written, by path: a second ensure of the same file waits for the first.
+    QHash<QString, QFuture<std::optional<QString>>> _writes;
 };
 
 } // namespace velmora

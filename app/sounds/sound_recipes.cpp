@@ -53,9 +53,9 @@ const Partials& yelp() {
 }
 
 // One tone per note, `step` seconds apart, all sharing the same options.
-Buf arpeggio(double seconds, std::initializer_list<const char*> notes, double step, double duration,
-             const ToneOptions& options) {
-    Buf b(seconds);
+Score arpeggio(double seconds, std::initializer_list<const char*> notes, double step,
+               double duration, const ToneOptions& options) {
+    Score b(seconds);
     int k = 0;
     for (const char* note : notes) {
         b.tone(step * k, duration, _n(note), options);
@@ -66,8 +66,8 @@ Buf arpeggio(double seconds, std::initializer_list<const char*> notes, double st
 
 } // namespace
 
-Buf renderYelp() {
-    Buf b(2.88);
+Score scoreYelp() {
+    Score b(2.88);
     const ToneOptions o{
         .attack = 0.001, .drive = 2.2, .freqEnd = 1700.0, .partials = yelp(), .release = 0.001};
     for (int k = 0; k < 9; ++k) {
@@ -76,8 +76,8 @@ Buf renderYelp() {
     return b;
 }
 
-Buf renderWail() {
-    Buf b(3.0);
+Score scoreWail() {
+    Score b(3.0);
     ToneOptions o{.attack = 0.001, .drive = 1.6, .partials = siren(), .release = 0.001};
     o.freqEnd = 1400.0;
     b.tone(0.0, 1.5, 600.0, o);
@@ -86,8 +86,8 @@ Buf renderWail() {
     return b;
 }
 
-Buf renderHilo() {
-    Buf b(3.6);
+Score scoreHilo() {
+    Score b(3.6);
     const ToneOptions o{.attack = 0.003, .drive = 1.8, .partials = siren(), .release = 0.003};
     for (int k = 0; k < 8; ++k) {
         b.tone(0.45 * k, 0.45, k % 2 == 0 ? 960.0 : 770.0, o);
@@ -95,16 +95,16 @@ Buf renderHilo() {
     return b;
 }
 
-Buf renderBeeps() {
-    Buf b(1.1);
+Score scoreBeeps() {
+    Score b(1.1);
     for (int k = 0; k < 4; ++k) {
         b.tone(0.15 * k, 0.09, 2000.0, {.drive = 2.0});
     }
     return b;
 }
 
-Buf renderKlaxon() {
-    Buf b(2.25);
+Score scoreKlaxon() {
+    Score b(2.25);
     const ToneOptions o{.drive = 3.0, .partials = klaxon()};
     for (int k = 0; k < 3; ++k) {
         b.tone(0.75 * k, 0.5, 220.0, o);
@@ -112,16 +112,16 @@ Buf renderKlaxon() {
     return b;
 }
 
-Buf renderRising() {
-    Buf b(1.0);
+Score scoreRising() {
+    Score b(1.0);
     for (int k = 0; k < 5; ++k) {
         b.tone(0.12 * k, 0.11, 600.0 + 150.0 * k, {.drive = 1.5});
     }
     return b;
 }
 
-Buf renderPulse() {
-    Buf b(2.8);
+Score scorePulse() {
+    Score b(2.8);
     const ToneOptions o{.attack = 0.05, .partials = pulse(), .release = 0.08};
     for (int k = 0; k < 4; ++k) {
         b.tone(0.7 * k, 0.35, 880.0, o);
@@ -129,8 +129,8 @@ Buf renderPulse() {
     return b;
 }
 
-Buf renderTriple() {
-    Buf b(1.5);
+Score scoreTriple() {
+    Score b(1.5);
     // The literal 1046.5 Hz, a hair below _n("C6").
     for (int k = 0; k < 3; ++k) {
         b.tone(0.2 * k, 0.12, 1046.5, {.attack = 0.01, .release = 0.03});
@@ -138,19 +138,19 @@ Buf renderTriple() {
     return b;
 }
 
-Buf renderDingdong() {
-    Buf b(2.6);
+Score scoreDingdong() {
+    Score b(2.6);
     b.tone(0.0, 1.6, _n("E5"), {.decay = 0.8, .partials = bell()});
     b.tone(0.6, 1.9, _n("C5"), {.decay = 0.9, .partials = bell()});
     return b;
 }
 
-Buf renderChime3() {
+Score scoreChime3() {
     return arpeggio(2.2, {"C5", "E5", "G5"}, 0.25, 1.4, {.decay = 0.6, .partials = bell()});
 }
 
-Buf renderSonar() {
-    Buf b(3.0);
+Score scoreSonar() {
+    Score b(3.0);
     for (int k = 0; k < 3; ++k) {
         b.tone(k, 0.9, 1200.0, {.attack = 0.002, .decay = 0.3});
         b.tone(k + 0.25, 0.6, 1200.0, {.decay = 0.2, .gain = 0.25});
@@ -158,8 +158,8 @@ Buf renderSonar() {
     return b;
 }
 
-Buf renderTwobell() {
-    Buf b(2.0);
+Score scoreTwobell() {
+    Score b(2.0);
     const ToneOptions o{.decay = 0.4, .partials = bell()};
     for (int k = 0; k < 4; ++k) {
         b.tone(0.5 * k, 0.9, _n(k % 2 == 0 ? "A5" : "E5"), o);
@@ -167,41 +167,41 @@ Buf renderTwobell() {
     return b;
 }
 
-Buf renderSoftchimes() {
+Score scoreSoftchimes() {
     return arpeggio(3.2, {"C5", "D5", "E5", "G5", "A5", "G5", "E5", "D5"}, 0.22, 1.4,
                     {.decay = 1.0, .gain = 0.4, .partials = bell()});
 }
 
-Buf renderMarimba() {
+Score scoreMarimba() {
     return arpeggio(2.4, {"G4", "B4", "D5", "G5", "D5", "B4"}, 0.25, 0.8,
                     {.decay = 0.35, .partials = marimba()});
 }
 
-Buf renderMusicbox() {
+Score scoreMusicbox() {
     return arpeggio(3.2, {"C6", "E6", "G6", "E6", "D6", "F6", "A6", "G6"}, 0.25, 0.9,
                     {.decay = 0.5, .gain = 0.5, .partials = musicBox()});
 }
 
-Buf renderKalimba() {
+Score scoreKalimba() {
     return arpeggio(2.8, {"C5", "E5", "G5", "B5", "A5", "G5"}, 0.3, 1.0,
                     {.decay = 0.45, .partials = kalimba()});
 }
 
-Buf renderToll() {
-    Buf b(3.0);
+Score scoreToll() {
+    Score b(3.0);
     b.tone(0.0, 2.9, _n("G3"), {.decay = 1.6, .partials = bell()});
     return b;
 }
 
-Buf renderHarp() {
+Score scoreHarp() {
     return arpeggio(3.2, {"C4", "D4", "E4", "G4", "A4", "C5", "D5", "E5", "G5", "A5", "C6"}, 0.08,
                     1.8, {.decay = 0.9, .gain = 0.45, .partials = harp()});
 }
 
-Buf renderWindchimes() {
+Score scoreWindchimes() {
     static constexpr std::array notes{"C6", "D6", "E6", "G6", "A6", "C7"};
-    Buf b(3.6);
-    SplitMix64 random(7); // fresh per render, so every render strikes the same pattern
+    Score b(3.6);
+    SplitMix64 random(7); // fresh per call, so every render strikes the same pattern
     double t = 0.0;
     while (t < 2.4) {
         const char* note = notes[random.below(notes.size())];
@@ -213,8 +213,8 @@ Buf renderWindchimes() {
     return b;
 }
 
-Buf renderSwell() {
-    Buf b(3.6);
+Score scoreSwell() {
+    Score b(3.6);
     const ToneOptions o{.attack = 1.2, .gain = 0.3, .partials = swell(), .release = 1.2};
     for (const char* note : {"C4", "E4", "G4", "C5"}) {
         b.tone(0.0, 3.0, _n(note), o);

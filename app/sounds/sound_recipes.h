@@ -1,29 +1,29 @@
 #pragma once
 
-#include "sound_buffer.h"
+#include "sound_score.h"
 
-// The recipe of each built-in sound; every call renders a fresh, identical buffer.
+// The recipe of each built-in sound; every call writes down the same score.
 namespace velmora::detail {
 
-Buf renderYelp();
-Buf renderWail();
-Buf renderHilo();
-Buf renderBeeps();
-Buf renderKlaxon();
-Buf renderRising();
-Buf renderPulse();
-Buf renderTriple();
-Buf renderDingdong();
-Buf renderChime3();
-Buf renderSonar();
-Buf renderTwobell();
-Buf renderSoftchimes();
-Buf renderMarimba();
-Buf renderMusicbox();
-Buf renderKalimba();
-Buf renderToll();
-Buf renderHarp();
-Buf renderWindchimes();
-Buf renderSwell();
+Score scoreYelp();
+Score scoreWail();
+Score scoreHilo();
+Score scoreBeeps();
+Score scoreKlaxon();
+Score scoreRising();
+Score scorePulse();
+Score scoreTriple();
+Score scoreDingdong();
+Score scoreChime3();
+Score scoreSonar();
+Score scoreTwobell();
+Score scoreSoftchimes();
+Score scoreMarimba();
+Score scoreMusicbox();
+Score scoreKalimba();
+Score scoreToll();
+Score scoreHarp();
+Score scoreWindchimes();
+Score scoreSwell();
 
 } // namespace velmora::detail

@@ -1,4 +1,5 @@
 #include "settings/settings.h"
+#include "sounds/alarm_sound.h"
 #include "sounds/native_alarm_output.h"
 #include "sounds/sound_library.h"
 #include "sounds/sound_preview.h"
@@ -12,8 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -124,6 +130,82 @@ TEST_F(OutputTest, UnwritableFolderFailsWithAMessage) {
     EXPECT_FALSE(f.ok());
     EXPECT_TRUE(f.path.isEmpty());
     EXPECT_TRUE(f.error.contains(QStringLiteral("sound_v2_beeps.wav")));
+}
+
+// Gives the pool a single thread and keeps it busy until released.
+class HeldPool {
+public:
+    HeldPool() : _threads(QThreadPool::globalInstance()->maxThreadCount()) {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        // The timeout only keeps a broken library from hanging the run.
+        QThreadPool::globalInstance()->start([this] { _release.tryAcquire(1, 60'000); });
+    }
+    ~HeldPool() {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(_threads);
+    }
+    void release() {
+        if (!_released.exchange(true))
+            _release.release();
+    }
+
+private:
+    const int _threads;
+    QSemaphore _release;
+    std::atomic<bool> _released = false;
+};
+
+TEST_F(OutputTest, TheEventLoopRunsWhileASoundIsRendered) {
+    HeldPool pool; // the render cannot finish before the timer below has fired
+    SoundLibrary library(dir.path());
+    auto ensure = library.ensure(QStringLiteral("hilo"));
+    bool fired = false;
+    bool writtenBeforeTheTimer = true;
+    QTimer::singleShot(0, [&] {
+        fired = true;
+        writtenBeforeTheTimer = QFileInfo::exists(soundPath("hilo"));
+        pool.release();
+    });
+    const SoundFile f = runTask(std::move(ensure));
+    EXPECT_TRUE(fired);
+    EXPECT_FALSE(writtenBeforeTheTimer);
+    ASSERT_TRUE(f.ok()) << f.error.toStdString();
+    EXPECT_EQ(readFileBytes(f.path), soundById(QStringLiteral("hilo")).wav());
+}
+
+TEST_F(OutputTest, OverlappingEnsuresShareOneWrite) {
+    HeldPool pool; // all three are waiting before anything is written
+    SoundLibrary library(dir.path());
+    auto first = library.ensure(QStringLiteral("triple"));
+    auto unknown = library.ensure(QStringLiteral("foghorn"));
+    auto again = library.ensure(QStringLiteral("triple"));
+    pool.release();
+    for (auto* task : {&first, &unknown, &again}) {
+        const SoundFile f = runTask(std::move(*task));
+        ASSERT_TRUE(f.ok()) << f.error.toStdString();
+        EXPECT_EQ(f.path, soundPath("triple"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("sound_v2_triple.wav")});
+    EXPECT_EQ(readFileBytes(soundPath("triple")), soundById(QStringLiteral("triple")).wav());
+}
+
+TEST_F(OutputTest, AFailedWriteIsTriedAgainNextTime) {
+    writeFileBytes(dir.filePath(QStringLiteral("Sondrel")), "x"); // a file where the folder goes
+    SoundLibrary library(dir.filePath(QStringLiteral("Sondrel")));
+    auto one = library.ensure(QStringLiteral("beeps"));
+    auto two = library.ensure(QStringLiteral("beeps"));
+    const SoundFile a = runTask(std::move(one));
+    const SoundFile b = runTask(std::move(two));
+    EXPECT_FALSE(a.ok());
+    EXPECT_EQ(b.error, a.error);
+
+    QFile::remove(dir.filePath(QStringLiteral("Sondrel")));
+    QDir(dir.path()).mkdir(QStringLiteral("Sondrel"));
+    const SoundFile retry = runTask(library.ensure(QStringLiteral("beeps")));
+    ASSERT_TRUE(retry.ok()) << retry.error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(retry.path));
 }
 
 TEST_F(OutputTest, PreviewLastsTheSoundButAtLeastThreeSeconds) {

@@ -69,6 +69,7 @@ TEST(AlarmSounds, TableInOrderWithSampleCountsAndAudibleRenders) {
         EXPECT_EQ(sound.mood, row.mood);
         const Buf b = sound.render();
         EXPECT_EQ(b.samples.size(), row.samples);
+        EXPECT_EQ(sound.length().count(), static_cast<long long>(row.samples) * 1'000'000 / 22050);
         EXPECT_TRUE(std::all_of(b.samples.begin(), b.samples.end(),
                                 [](double x) { return std::isfinite(x); }));
         EXPECT_GT(peakOf(b), 0.1);

@@ -148,15 +148,23 @@ void mixTone(std::vector<double>& samples, long long first, long long from, long
             addGroup<kGlide>(sum.data(), n, block, partials.data() + k,
                              std::min(kGroup, partials.size() - k), shape);
         }
-        for (long long i = std::max(block, from); i < block + n; ++i) {
+        const long long lo = std::max(block, from);
+        const long long hi = block + n;
+        // Most blocks lie between the attack and the release, where the envelope is 1.
+        const bool steady = static_cast<double>(lo) / kSampleRate >= attack &&
+                            !(duration - static_cast<double>(hi - 1) / kSampleRate < rel);
+        for (long long i = lo; i < hi; ++i) {
             double s = sum[static_cast<std::size_t>(i - block)];
             if (drive > 0.0) {
                 s = softClip(s * drive);
             }
-            const double t = static_cast<double>(i) / kSampleRate;
-            double env = t < attack ? t / attack : 1.0;
-            if (duration - t < rel) {
-                env *= std::max(0.0, (duration - t) / rel);
+            double env = 1.0;
+            if (!steady) {
+                const double t = static_cast<double>(i) / kSampleRate;
+                env = t < attack ? t / attack : 1.0;
+                if (duration - t < rel) {
+                    env *= std::max(0.0, (duration - t) / rel);
+                }
             }
             out[first + i] += s * env * gain;
         }

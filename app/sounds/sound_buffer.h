@@ -37,7 +37,7 @@ public:
     explicit Buf(double seconds);
 
     // Mixes one tone in; whatever falls outside the buffer is dropped. Each partial runs as an
-    // oscillator recurrence rather than a sine per sample: the same samples to about 1e-12.
+    // oscillator recurrence rather than a sine per sample: the same samples to within 1e-9.
     void tone(double start, double duration, double frequency, const ToneOptions& options = {});
     // A 16-bit mono PCM WAV file peaking at 90 % of full scale; fades the last 40 ms of
     // the buffer out in place.

@@ -4,6 +4,7 @@ set(VELMORA_FACILITY_KEY_LABEL "velmora-fkey|" CACHE STRING "Facility-key deriva
 set(VELMORA_GROUP_ID_LABEL "velmora-grp|" CACHE STRING "Group-id derivation label (12 ASCII characters ending in |)")
 set(VELMORA_SITE_URL "https://velmora.invalid" CACHE STRING "Base URL of the product's web and download site")
 set(VELMORA_PLATFORM_ID "linux-x64" CACHE STRING "Platform id of this build")
+set(VELMORA_EXTRA_CA_FILE "" CACHE FILEPATH "PEM file of certificate authorities that HTTPS clients trust besides the system's (empty in releases)")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
                ${CMAKE_BINARY_DIR}/generated/velmora/build_config.h @ONLY)

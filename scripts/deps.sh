@@ -15,6 +15,8 @@ libgtest-dev libgmock-dev libbenchmark-dev
 fonts-material-design-icons-iconfont
 xvfb xauth openbox x11-utils xdotool imagemagick sox
 iproute2 nftables faketime
+g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64
+pulseaudio pulseaudio-utils
 "
 
 missing=""

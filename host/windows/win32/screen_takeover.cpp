@@ -1,0 +1,69 @@
+#include "screen_takeover.h"
+
+namespace velmora::win32 {
+
+namespace {
+
+constexpr LONG_PTR kFrameStyles = WS_MINIMIZE | WS_MAXIMIZE | WS_CAPTION | WS_SYSMENU |
+                                  WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+} // namespace
+
+void ScreenTakeover::takeOver() {
+    // A second alarm keeps what the user had before the first.
+    if (!_takenOver) {
+        _savedStyle = GetWindowLongPtrW(_window, GWL_STYLE);
+        GetWindowPlacement(_window, &_savedPlacement);
+        _takenOver = true;
+    }
+    if (IsIconic(_window) || IsZoomed(_window))
+        ShowWindow(_window, SW_RESTORE);
+    SetWindowLongPtrW(_window, GWL_STYLE, (_savedStyle & ~kFrameStyles) | WS_POPUP | WS_VISIBLE);
+    _coverMonitor();
+    RedrawWindow(_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    _bringToForeground();
+    FLASHWINFO flash{sizeof(FLASHWINFO), _window, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+    FlashWindowEx(&flash);
+}
+
+void ScreenTakeover::giveBack() {
+    if (!_takenOver)
+        return;
+    _takenOver = false;
+    // The placement brings back minimised or maximised: with those bits already in the style
+    // it would take the window for minimised or maximised and leave it covering the monitor.
+    SetWindowLongPtrW(_window, GWL_STYLE, _savedStyle & ~(WS_MINIMIZE | WS_MAXIMIZE));
+    SetWindowPlacement(_window, &_savedPlacement);
+    SetWindowPos(_window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED);
+}
+
+void ScreenTakeover::_coverMonitor() {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(MonitorFromWindow(_window, MONITOR_DEFAULTTOPRIMARY), &info);
+    const RECT& area = info.rcMonitor;
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    SetWindowPos(_window, HWND_TOPMOST, area.left, area.top, width, height,
+                 SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    // One pixel less and back makes the content lay out and paint at the new size.
+    SetWindowPos(_window, HWND_TOPMOST, area.left, area.top, width, height - 1, SWP_NOACTIVATE);
+    SetWindowPos(_window, HWND_TOPMOST, area.left, area.top, width, height, SWP_NOACTIVATE);
+}
+
+void ScreenTakeover::_bringToForeground() {
+    const HWND foreground = GetForegroundWindow();
+    const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+    const DWORD ownThread = GetCurrentThreadId();
+    // Windows lets only the foreground thread's input take the focus: borrow it for a moment.
+    const bool attach = foregroundThread != 0 && foregroundThread != ownThread;
+    if (attach)
+        AttachThreadInput(ownThread, foregroundThread, TRUE);
+    BringWindowToTop(_window);
+    SetForegroundWindow(_window);
+    SetFocus(_window);
+    if (attach)
+        AttachThreadInput(ownThread, foregroundThread, FALSE);
+}
+
+} // namespace velmora::win32

@@ -35,6 +35,13 @@ bool updateInPieces(EVP_CIPHER_CTX* context, unsigned char* out, QByteArrayView 
     return true;
 }
 
+// Fetched once: EVP_aes_256_gcm() fetches the implementation again on every init, which costs
+// more than the cipher itself on a datagram.
+const EVP_CIPHER* aes256Gcm() {
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return cipher;
+}
+
 bool sizesFit(QByteArrayView key, QByteArrayView nonce) {
     return key.size() == kAesGcmKeySize && nonce.size() == kAesGcmNonceSize;
 }
@@ -46,8 +53,8 @@ std::optional<QByteArray> aes256GcmSeal(QByteArrayView key, QByteArrayView nonce
     if (!sizesFit(key, nonce))
         return std::nullopt;
     const CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytesOf(key),
-                                       bytesOf(nonce)) != 1)
+    if (!context ||
+        EVP_EncryptInit_ex(context.get(), aes256Gcm(), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
         return std::nullopt;
     QByteArray sealed(plaintext.size() + kAesGcmTagSize, Qt::Uninitialized);
     auto out = reinterpret_cast<unsigned char*>(sealed.data());
@@ -72,8 +79,8 @@ std::optional<QByteArray> aes256GcmOpen(QByteArrayView key, QByteArrayView nonce
     // EVP's tag setter takes a non-const pointer; give it a copy.
     QByteArray tag = sealed.last(kAesGcmTagSize).toByteArray();
     const CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytesOf(key),
-                                       bytesOf(nonce)) != 1)
+    if (!context ||
+        EVP_DecryptInit_ex(context.get(), aes256Gcm(), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
         return std::nullopt;
     QByteArray plaintext(ciphertext.size(), Qt::Uninitialized);
     if (!updateInPieces(context.get(), nullptr, aad, false) ||

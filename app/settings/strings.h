@@ -26,6 +26,7 @@ class Strings {
     Q_PROPERTY(QString drillBanner READ drillBanner CONSTANT)
     Q_PROPERTY(QString cancel READ cancel CONSTANT)
     Q_PROPERTY(QString hold3s READ hold3s CONSTANT)
+    Q_PROPERTY(QString notAckedYet READ notAckedYet CONSTANT)
     Q_PROPERTY(QString alarmButton READ alarmButton CONSTANT)
     Q_PROPERTY(QString drillButton READ drillButton CONSTANT)
     Q_PROPERTY(QString hold1s READ hold1s CONSTANT)
@@ -123,6 +124,8 @@ public:
     QString drillBanner() const;
     QString cancel() const;
     QString hold3s() const;
+    // Heads the expected devices that have not acknowledged an alarm sent from here.
+    QString notAckedYet() const;
     QString alarmButton() const;
     QString drillButton() const;
     QString hold1s() const;

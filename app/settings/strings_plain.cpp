@@ -34,6 +34,9 @@ QString Strings::cancel() const {
 QString Strings::hold3s() const {
     return _pick(u"mantén 3 s", u"hold 3 s");
 }
+QString Strings::notAckedYet() const {
+    return _pick(u"Aún sin confirmar", u"Not acknowledged yet");
+}
 QString Strings::alarmButton() const {
     return _pick(u"Quorvik", u"Quorvik");
 }

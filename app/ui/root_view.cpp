@@ -1,7 +1,12 @@
 #include "ui/root_view.h"
 
-#include "ui/root_status.h"
+#include "mesh/mesh_service.h"
+#include "settings/settings.h"
+#include "sounds/sound_preview.h"
+#include "ui/foreground_watch.h"
 
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -9,31 +14,51 @@
 
 namespace velmora {
 
-bool showRoot(QQuickWindow& window, Settings& settings) {
-    // The style is fixed for the process and must be set before the first control loads.
-    static const bool styled = [] {
+namespace {
+// Style and icon font are process-wide and must be in place before the first control loads.
+void prepareProcess() {
+    static const bool prepared = [] {
         QQuickStyle::setStyle(QStringLiteral("Material"));
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/Velmora/fonts/MaterialIcons-Regular.ttf"));
         return true;
     }();
-    Q_UNUSED(styled);
-    auto* engine = new QQmlEngine(&window);
-    auto* status = new RootStatus(settings, &window);
+    Q_UNUSED(prepared);
+}
+} // namespace
 
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Velmora/Root.qml")));
-    QObject* created = component.createWithInitialProperties(
-        {{QStringLiteral("status"), QVariant::fromValue<QObject*>(status)}});
+bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh, SoundPreview& preview,
+              std::function<void()> onResume) {
+    prepareProcess();
+    auto* engine = new QQmlEngine(&window);
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Velmora/PanicApp.qml")));
+    // In the window before it completes, so the alarm layer finds the window's overlay.
+    QObject* created = component.beginCreate(engine->rootContext());
     auto* root = qobject_cast<QQuickItem*>(created);
     if (!root) {
+        qWarning("%s", qPrintable(component.errorString()));
         delete created;
         return false;
     }
+    component.setInitialProperties(
+        root, {
+                  {QStringLiteral("settings"), QVariant::fromValue<QObject*>(&settings)},
+                  {QStringLiteral("mesh"), QVariant::fromValue<QObject*>(&mesh)},
+                  {QStringLiteral("preview"), QVariant::fromValue<QObject*>(&preview)},
+              });
     root->setParent(&window);
     root->setParentItem(window.contentItem());
+    component.completeCreate();
     // Follow the window's size for as long as both live.
     auto fit = [root, &window] { root->setSize(QSizeF(window.width(), window.height())); };
     fit();
     QObject::connect(&window, &QWindow::widthChanged, root, fit);
     QObject::connect(&window, &QWindow::heightChanged, root, fit);
+
+    auto* watch =
+        new ForegroundWatch(QGuiApplication::applicationState(), std::move(onResume), root);
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, watch,
+                     &ForegroundWatch::stateChanged);
     return true;
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 
-#include "settings/settings.h"
-
 #include <QQuickWindow>
+
+#include <functional>
 
 namespace velmora {
 
-// Loads the root screen and lays it over the whole window. Returns false when it cannot load.
-[[nodiscard]] bool showRoot(QQuickWindow& window, Settings& settings);
+class MeshService;
+class Settings;
+class SoundPreview;
+
+// Loads the app root over the whole window and keeps `onResume` running on every return to
+// the foreground. Returns false when the root cannot load.
+[[nodiscard]] bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh,
+                            SoundPreview& preview, std::function<void()> onResume);
 
 } // namespace velmora

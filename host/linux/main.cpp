@@ -33,7 +33,10 @@ int runWindow(int argc, char** argv) {
     // The window appears once the app has laid out its first screen.
     int exitCode = 0;
     auto showRootScreen = [&window](AppServices& services) {
-        return showRoot(window, services.settings);
+        auto resume = [&window, onResume = services.onResume] {
+            QCoro::connect(onResume(), &window, [] {});
+        };
+        return showRoot(window, services.settings, services.mesh, services.preview, resume);
     };
     QCoro::connect(appMain(arguments, appEnd, window, showRootScreen), &window, [&](bool shown) {
         if (shown) {

@@ -31,7 +31,7 @@ struct Start {
         BinaryMessenger::link(appEnd, hostEnd);
         qputenv("PANIC_DATA_DIR", dataDir.toUtf8());
         shown = runTask(appMain({}, appEnd, window, [this](AppServices& services) {
-            return showRoot(window, services.settings);
+            return showRoot(window, services.settings, services.mesh, services.preview, [] {});
         }));
         qunsetenv("PANIC_DATA_DIR");
     }
@@ -40,11 +40,20 @@ struct Start {
         const auto* item = window.findChild<QObject*>(QString::fromLatin1(objectName));
         return item ? item->property("text").toString() : QString();
     }
+    // The file of the screen the root shows as its home.
+    QString home() const {
+        const auto* loader = window.findChild<QObject*>(QStringLiteral("home"));
+        return loader ? loader->property("source").toUrl().fileName() : QString();
+    }
+    QString deviceId() const {
+        const auto* settings = window.findChild<Settings*>();
+        return settings ? settings->deviceId() : QString();
+    }
 };
 
 } // namespace
 
-TEST(AppStart, FirstStartWritesADeviceIdAndTheRootStatesIt) {
+TEST(AppStart, FirstStartWritesADeviceIdAndTheRootAsksForSetUp) {
     QTemporaryDir dir;
     const QString settingsPath = dir.filePath(QStringLiteral("settings.json"));
     QString deviceId;
@@ -54,20 +63,19 @@ TEST(AppStart, FirstStartWritesADeviceIdAndTheRootStatesIt) {
         const auto json = nlohmann::json::parse(readFileBytes(settingsPath).toStdString());
         deviceId = QString::fromStdString(json.at("deviceId").get<std::string>());
         EXPECT_EQ(deviceId.size(), 16);
-        EXPECT_TRUE(start.text("deviceIdLine").endsWith(deviceId))
-            << start.text("deviceIdLine").toStdString();
-        EXPECT_FALSE(start.text("stateLine").isEmpty());
+        EXPECT_EQ(start.deviceId(), deviceId);
+        EXPECT_EQ(start.home(), QStringLiteral("SettingsScreen.qml"));
     }
     const QByteArray first = readFileBytes(settingsPath);
     {
         Start again(dir.path());
         ASSERT_TRUE(again.shown);
-        EXPECT_TRUE(again.text("deviceIdLine").endsWith(deviceId));
+        EXPECT_EQ(again.deviceId(), deviceId);
     }
     EXPECT_EQ(readFileBytes(settingsPath), first);
 }
 
-TEST(AppStart, RootStatesAConfiguredDevice) {
+TEST(AppStart, ConfiguredDeviceOpensOnTheHomeScreen) {
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("settings.json")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -76,8 +84,9 @@ TEST(AppStart, RootStatesAConfiguredDevice) {
     f.close();
     Start start(dir.path());
     ASSERT_TRUE(start.shown);
-    EXPECT_EQ(start.text("deviceIdLine"), QStringLiteral("Device id: 00112233aabbccdd"));
-    EXPECT_EQ(start.text("stateLine"), QStringLiteral("Room 12 · from Ana"));
+    EXPECT_EQ(start.deviceId(), QStringLiteral("00112233aabbccdd"));
+    EXPECT_EQ(start.home(), QStringLiteral("HomeScreen.qml"));
+    EXPECT_EQ(start.text("deviceLine"), QStringLiteral("Ana · Room 12"));
 }
 
 TEST(AppStart, ChosenSoundIsRenderedAtStartAndOnEveryChange) {
@@ -102,5 +111,6 @@ TEST(AppStart, UnwritableDataFolderStillOpensTheWindow) {
     blocker.close();
     Start start(dir.filePath(QStringLiteral("blocker/Sondrel")));
     EXPECT_TRUE(start.shown);
-    EXPECT_EQ(start.text("deviceIdLine").size(), QStringLiteral("Device id: ").size() + 16);
+    EXPECT_EQ(start.deviceId().size(), 16);
+    EXPECT_EQ(start.home(), QStringLiteral("SettingsScreen.qml"));
 }

@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmora
+
+// The configured device's main screen: who an alarm would reach, and the button that raises it.
+Page {
+    id: screen
+
+    required property Settings settings
+    required property MeshService mesh
+    required property SoundPreview preview
+    required property StackView navigator
+
+    readonly property bool wide: body.width > 760
+    readonly property alias holdButton: button
+
+    background: Rectangle { color: "#111316" }
+
+    HomeView {
+        id: view
+        mesh: screen.mesh
+        settings: screen.settings
+        strings: Tr.of
+    }
+
+    header: ToolBar {
+        Material.background: "#1B1E23"
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            ColumnLayout {
+                spacing: 0
+                Label {
+                    text: Tr.of.appTitle
+                    font.pixelSize: 20
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    objectName: "deviceLine"
+                    text: view.deviceLine
+                    font.pixelSize: 12
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                }
+            }
+            Item { Layout.fillWidth: true }
+            ToolButton {
+                objectName: "historyAction"
+                text: "history"
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                font.capitalization: Font.MixedCase
+                ToolTip.visible: hovered
+                ToolTip.text: Tr.of.historyTitle
+                onClicked: screen.navigator.push(Qt.resolvedUrl("HistoryScreen.qml"), {
+                    history: view.history, navigator: screen.navigator })
+            }
+            ToolButton {
+                objectName: "settingsAction"
+                text: "settings"
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                font.capitalization: Font.MixedCase
+                onClicked: screen.navigator.push(Qt.resolvedUrl("SettingsScreen.qml"), {
+                    settings: screen.settings, mesh: screen.mesh, preview: screen.preview,
+                    navigator: screen.navigator, firstRun: false })
+            }
+        }
+    }
+
+    Item {
+        id: body
+        anchors.fill: parent
+        anchors.margins: 16
+
+        GridLayout {
+            anchors.fill: parent
+            flow: screen.wide ? GridLayout.LeftToRight : GridLayout.TopToBottom
+            columnSpacing: 24
+            rowSpacing: 16
+
+            ColumnLayout {
+                objectName: "statusColumn"
+                Layout.fillHeight: true
+                Layout.preferredWidth: screen.wide ? (body.width - 24) * 5 / 9 : body.width
+                spacing: 12
+
+                StatusBanner {
+                    objectName: "banner"
+                    Layout.fillWidth: true
+                    color: view.bannerColor
+                    icon: view.bannerIcon
+                    text: view.bannerText
+                }
+                Rectangle {
+                    objectName: "clockWarning"
+                    Layout.fillWidth: true
+                    visible: view.clockWarning
+                    implicitHeight: warning.implicitHeight + 24
+                    radius: 12
+                    color: "#E65100"
+                    RowLayout {
+                        id: warning
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        spacing: 12
+                        Text {
+                            text: "schedule"
+                            font.family: "Material Icons"
+                            font.pixelSize: 28
+                            color: "white"
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: Tr.of.clockWarning
+                            color: "white"
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+                DeviceList {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    rows: view.rows
+                    waitingText: Tr.of.waiting
+                }
+            }
+
+            Item {
+                Layout.fillHeight: screen.wide
+                Layout.preferredWidth: screen.wide ? (body.width - 24) * 4 / 9 : body.width
+                Layout.preferredHeight: button.size
+                Layout.alignment: Qt.AlignHCenter
+                HoldButton {
+                    id: button
+                    objectName: "alarmButton"
+                    anchors.centerIn: parent
+                    label: view.buttonLabel
+                    sublabel: Tr.of.hold1s
+                    color: view.buttonColor
+                    holdFor: 1000
+                    size: screen.wide ? 300 : 230
+                    onFired: view.raiseAlarm()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,112 @@
+#include "ui/home_view.h"
+
+#include "ui/home_rows.h"
+
+#include <QVariantMap>
+
+namespace velmora {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+QVariantMap toMap(const DeviceRow& row) {
+    return {{u"icon"_s, row.icon},
+            {u"iconColor"_s, row.iconColor},
+            {u"title"_s, row.title},
+            {u"subtitle"_s, row.subtitle}};
+}
+} // namespace
+
+void HomeView::setMesh(MeshService* mesh) {
+    if (mesh == _mesh)
+        return;
+    if (_mesh)
+        disconnect(_mesh, nullptr, this, nullptr);
+    _mesh = mesh;
+    if (_mesh)
+        connect(_mesh, &MeshService::changed, this, &HomeView::changed);
+    Q_EMIT changed();
+}
+
+void HomeView::setSettings(Settings* settings) {
+    if (settings == _settings)
+        return;
+    if (_settings)
+        disconnect(_settings, nullptr, this, nullptr);
+    _settings = settings;
+    if (_settings)
+        connect(_settings, &Settings::changed, this, &HomeView::changed);
+    Q_EMIT changed();
+}
+
+void HomeView::setStrings(const Strings& strings) {
+    if (strings == _strings)
+        return;
+    _strings = strings;
+    Q_EMIT changed();
+}
+
+QString HomeView::deviceLine() const {
+    if (!_settings)
+        return {};
+    return _settings->name() + u" · "_s + _settings->location();
+}
+
+QColor HomeView::bannerColor() const {
+    return bannerOf(_strings, _lan(), _remote()).fill;
+}
+
+QString HomeView::bannerIcon() const {
+    return bannerOf(_strings, _lan(), _remote()).icon;
+}
+
+QString HomeView::bannerText() const {
+    return bannerOf(_strings, _lan(), _remote()).text;
+}
+
+bool HomeView::clockWarning() const {
+    return _mesh && _mesh->clockWarning();
+}
+
+QVariantList HomeView::rows() const {
+    QVariantList rows;
+    if (!_mesh)
+        return rows;
+    for (const Peer& peer : _mesh->onlinePeers())
+        rows.append(toMap(peerRow(_strings, peer)));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const RemoteDevice& device : _mesh->remoteDevices())
+        rows.append(toMap(remoteRow(_strings, device, now)));
+    return rows;
+}
+
+QString HomeView::buttonLabel() const {
+    return _drill() ? _strings.drillButton() : _strings.alarmButton();
+}
+
+QColor HomeView::buttonColor() const {
+    return _drill() ? QColor(0xEF, 0x6C, 0x00) : QColor(0x15, 0x65, 0xC0);
+}
+
+AlarmHistory* HomeView::history() const {
+    return _mesh ? &_mesh->history() : nullptr;
+}
+
+void HomeView::raiseAlarm() {
+    if (_mesh)
+        (void)_mesh->raiseAlarm();
+}
+
+int HomeView::_lan() const {
+    return _mesh ? int(_mesh->onlinePeers().size()) : 0;
+}
+
+int HomeView::_remote() const {
+    return _mesh ? _mesh->remoteReachable() : 0;
+}
+
+bool HomeView::_drill() const {
+    return _settings && _settings->drill();
+}
+
+} // namespace velmora

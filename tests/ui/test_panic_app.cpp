@@ -1,0 +1,293 @@
+#include "ui/alarm_view.h"
+#include "ui/hold_progress.h"
+#include "ui/root_view.h"
+
+#include "ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+
+// The whole root in an offscreen window of the given size.
+struct Shown {
+    explicit Shown(UiDevice& device, int width = 1280, int height = 720) : device(device) {
+        window.resize(width, height);
+        ok = showRoot(window, *device.settings, *device.mesh, *device.preview,
+                      [this] { ++resumes; });
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+    }
+
+    QObject* item(const char* name) { return named(window, QString::fromLatin1(name)); }
+    QString text(const char* name) {
+        QObject* o = item(name);
+        return o ? o->property("text").toString()
+                 : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
+    }
+    QString homeSource() { return item("home")->property("source").toUrl().fileName(); }
+    QQuickItem* alarmButton() { return qobject_cast<QQuickItem*>(item("alarmButton")); }
+    QObject* alarmView() {
+        QObject* loader = item("alarmView");
+        return loader ? loader->property("item").value<QObject*>() : nullptr;
+    }
+    QObject* inAlarm(const char* name) {
+        auto* view = qobject_cast<QQuickItem*>(alarmView());
+        return view ? findItem(view, QString::fromLatin1(name)) : nullptr;
+    }
+    QString alarmText(const char* name) {
+        QObject* o = inAlarm(name);
+        return o ? o->property("text").toString() : QString();
+    }
+    // Puts the hold button's time in the test's hands.
+    HoldProgress* holdOf(QQuickItem* button) {
+        auto* hold = button->property("progress").value<HoldProgress*>();
+        hold->setClock([this] { return device.clock.nowMs(); });
+        return hold;
+    }
+    QPoint corner(QQuickItem* button) { return button->mapToScene(QPointF(2, 2)).toPoint(); }
+
+    UiDevice& device;
+    QQuickWindow window;
+    int resumes = 0;
+    bool ok = false;
+};
+
+TEST(PanicApp, HomeIsTheSetupUntilConfiguredOnEveryRebuild) {
+    UiDevice device;
+    Shown shown(device);
+    ASSERT_TRUE(shown.ok);
+    EXPECT_EQ(shown.homeSource(), QStringLiteral("HomeScreen.qml"));
+    EXPECT_EQ(shown.text("deviceLine"), QStringLiteral("Ana · Room 12"));
+
+    SettingsChange noName;
+    noName.name = QString();
+    device.update(noName);
+    EXPECT_EQ(shown.homeSource(), QStringLiteral("SettingsScreen.qml"));
+
+    SettingsChange named;
+    named.name = QStringLiteral("Bo");
+    device.update(named);
+    EXPECT_EQ(shown.homeSource(), QStringLiteral("HomeScreen.qml"));
+    EXPECT_EQ(shown.text("deviceLine"), QStringLiteral("Bo · Room 12"));
+}
+
+TEST(PanicApp, LayoutBreaksAt760PixelsOfBody) {
+    // The body keeps a 16-pixel margin on each side of the window.
+    const struct {
+        int bodyWidth;
+        double buttonSize;
+        bool wide;
+    } cases[] = {{760, 230, false}, {761, 300, true}, {500, 230, false}, {1248, 300, true}};
+    for (const auto& c : cases) {
+        UiDevice device;
+        Shown shown(device, c.bodyWidth + 32, 720);
+        QQuickItem* button = shown.alarmButton();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->width(), c.buttonSize) << c.bodyWidth;
+        QObject* column = shown.item("statusColumn");
+        // Wide: status beside the button; narrow: status above it.
+        const QPointF at = qobject_cast<QQuickItem*>(column)->mapToScene({0, 0});
+        const QPointF buttonAt = button->mapToScene({0, 0});
+        EXPECT_EQ(buttonAt.x() > at.x() + qobject_cast<QQuickItem*>(column)->width() - 1, c.wide)
+            << c.bodyWidth;
+    }
+}
+
+TEST(PanicApp, BannerAndButtonFollowPeersDrillAndLanguage) {
+    UiDevice device;
+    Shown shown(device);
+    QObject* banner = shown.item("banner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->property("color").value<QColor>(), QColor(0xB7, 0x1C, 0x1C));
+    EXPECT_EQ(shown.text("bannerText"),
+              QStringLiteral("No other devices found. An alarm from here may reach nobody."));
+    EXPECT_TRUE(shown.item("waiting")->property("visible").toBool());
+
+    device.hello(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"));
+    EXPECT_EQ(banner->property("color").value<QColor>(), QColor(0x2E, 0x7D, 0x32));
+    EXPECT_EQ(shown.text("bannerText"), QStringLiteral("Connected · 1 device online"));
+    EXPECT_EQ(shown.item("deviceRows")->property("count").toInt(), 1);
+    EXPECT_FALSE(shown.item("waiting")->property("visible").toBool());
+
+    QQuickItem* button = shown.alarmButton();
+    EXPECT_EQ(button->property("label").toString(), QStringLiteral("Quorvik"));
+    EXPECT_EQ(button->property("color").value<QColor>(), QColor(0x15, 0x65, 0xC0));
+    SettingsChange drill;
+    drill.drill = true;
+    device.update(drill);
+    EXPECT_EQ(button->property("label").toString(), QStringLiteral("DRILL"));
+    EXPECT_EQ(button->property("color").value<QColor>(), QColor(0xEF, 0x6C, 0x00));
+
+    SettingsChange spanish;
+    spanish.language = QStringLiteral("es");
+    device.update(spanish);
+    EXPECT_EQ(shown.text("bannerText"), QStringLiteral("Conectado · 1 equipo en línea"));
+    EXPECT_EQ(button->property("label").toString(), QStringLiteral("SIMULACRO"));
+    EXPECT_EQ(button->property("sublabel").toString(), QStringLiteral("mantén 1 segundo"));
+}
+
+TEST(PanicApp, ClockWarningShowsWhileTheMeshSaysSo) {
+    UiDevice device;
+    Shown shown(device);
+    EXPECT_FALSE(shown.item("clockWarning")->property("visible").toBool());
+    // A hello sealed far in the past makes the mesh warn about clocks.
+    Msg hello =
+        device.message(MsgType::hello, QStringLiteral("c1c1c1c1c1c1c1c1"), QStringLiteral("Cy"));
+    device.mesh->handle(
+        {hello, QStringLiteral("198.18.0.3"), false, device.clock.now().addSecs(-600)});
+    ASSERT_TRUE(device.mesh->clockWarning());
+    EXPECT_TRUE(shown.item("clockWarning")->property("visible").toBool());
+}
+
+TEST(HoldButton, OnlyAFullHoldRaisesAndItRaisesOnce) {
+    UiDevice device;
+    Shown shown(device);
+    QQuickItem* button = shown.alarmButton();
+    HoldProgress* hold = shown.holdOf(button);
+    const QPoint corner = shown.corner(button);
+
+    // 0.9 s, released: nothing.
+    QTest::mousePress(&shown.window, Qt::LeftButton, {}, corner);
+    EXPECT_TRUE(hold->moving());
+    device.clock.advance(std::chrono::milliseconds(900));
+    hold->advance();
+    QTest::mouseRelease(&shown.window, Qt::LeftButton, {}, corner);
+    device.clock.advance(std::chrono::milliseconds(200));
+    hold->advance();
+    EXPECT_FALSE(hold->moving());
+    EXPECT_TRUE(device.mesh->alarms().isEmpty());
+
+    // A press in the corner of the square, held far beyond the second: one alarm.
+    QTest::mousePress(&shown.window, Qt::LeftButton, {}, corner);
+    device.clock.advance(std::chrono::milliseconds(1000));
+    hold->advance();
+    device.clock.advance(std::chrono::milliseconds(3000));
+    hold->advance();
+    QTest::mouseRelease(&shown.window, Qt::LeftButton, {}, corner);
+    ASSERT_EQ(device.mesh->alarms().size(), 1);
+    EXPECT_TRUE(device.mesh->alarms().first().mine);
+}
+
+TEST(HoldButton, KeysNeverPressItAndALostPointerRewinds) {
+    UiDevice device;
+    Shown shown(device);
+    QQuickItem* button = shown.alarmButton();
+    HoldProgress* hold = shown.holdOf(button);
+    button->forceActiveFocus();
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyPress(&shown.window, key);
+        EXPECT_FALSE(hold->moving()) << key;
+        QTest::keyRelease(&shown.window, key);
+    }
+
+    QTest::mousePress(&shown.window, Qt::LeftButton, {}, shown.corner(button));
+    device.clock.advance(std::chrono::milliseconds(500));
+    hold->advance();
+    // The window loses the pointer: the grab is cancelled.
+    QQuickItem* grabber = shown.window.mouseGrabberItem();
+    ASSERT_NE(grabber, nullptr);
+    grabber->ungrabMouse();
+    device.clock.advance(std::chrono::milliseconds(200));
+    hold->advance();
+    EXPECT_FALSE(hold->moving());
+    EXPECT_EQ(hold->value(), 0.0);
+    EXPECT_TRUE(device.mesh->alarms().isEmpty());
+}
+
+TEST(HoldButton, RingAndDiscKeepTheirProportions) {
+    UiDevice device;
+    Shown shown(device);
+    device.alarmFrom(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"),
+                     QStringLiteral("Gym"));
+    QObject* clear = shown.inAlarm("clearButton");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->property("width").toDouble(), 150.0);
+    EXPECT_DOUBLE_EQ(
+        clear->findChild<QObject*>(QStringLiteral("ring"))->property("lineWidth").toDouble(), 9.0);
+    EXPECT_DOUBLE_EQ(
+        clear->findChild<QObject*>(QStringLiteral("disc"))->property("diameter").toDouble(), 126.0);
+}
+
+TEST(AlarmLayer, EmptyUntilAnAlarmAndIncomingWinsOverOwn) {
+    UiDevice device;
+    Shown shown(device);
+    EXPECT_EQ(shown.alarmView(), nullptr);
+
+    (void)device.mesh->raiseAlarm();
+    ASSERT_NE(shown.alarmView(), nullptr);
+    EXPECT_EQ(shown.alarmText("alarmSent"), QStringLiteral("ALARM SENT"));
+
+    device.clock.advance(std::chrono::milliseconds(1000));
+    device.alarmFrom(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"), QString());
+    EXPECT_EQ(shown.alarmText("headline"), QStringLiteral("ALARM"));
+    EXPECT_EQ(shown.alarmText("place"), QStringLiteral("?"));
+    EXPECT_EQ(shown.alarmText("from"), QStringLiteral("from Bo"));
+    EXPECT_EQ(shown.alarmText("alsoActive"), QStringLiteral("Also active: Room 12 (Ana)"));
+    QObject* drillBanner = shown.inAlarm("drillBanner");
+    EXPECT_FALSE(drillBanner->parent()->property("visible").toBool());
+
+    for (const ActiveAlarm& a : device.mesh->alarms())
+        device.mesh->clearAlarm(a.id);
+    EXPECT_EQ(shown.alarmView(), nullptr);
+}
+
+TEST(AlarmLayer, DrillFlashesOrangeWithItsBannerAndMuteHides) {
+    UiDevice device;
+    Shown shown(device);
+    device.alarmFrom(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"),
+                     QStringLiteral("Gym"), true);
+    QObject* view = shown.alarmView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->property("base").value<QColor>(), QColor(0xEF, 0x6C, 0x00));
+    QObject* banner = shown.inAlarm("drillBanner");
+    EXPECT_EQ(banner->property("text").toString(), QStringLiteral("DRILL · TEST ONLY"));
+    EXPECT_TRUE(banner->parent()->property("visible").toBool());
+
+    auto* mute = qobject_cast<QQuickItem*>(shown.inAlarm("muteButton"));
+    ASSERT_NE(mute, nullptr);
+    ASSERT_TRUE(mute->isVisible());
+    QTest::mouseClick(&shown.window, Qt::LeftButton, {},
+                      mute->mapToScene({mute->width() / 2, mute->height() / 2}).toPoint());
+    EXPECT_TRUE(device.mesh->alarms().first().muted);
+    EXPECT_FALSE(mute->isVisible());
+    EXPECT_NE(shown.alarmView(), nullptr);
+}
+
+TEST(AlarmLayer, SentViewCountsAcknowledgementsAndNamesWhoHasNotGotIt) {
+    UiDevice device;
+    device.hello(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"));
+    device.hello(QStringLiteral("c1c1c1c1c1c1c1c1"), QStringLiteral("Cy"));
+    Shown shown(device);
+    const ActiveAlarm mine = device.mesh->raiseAlarm();
+    EXPECT_EQ(shown.alarmText("sounding"), QStringLiteral("Sounding on 0 of 2 devices"));
+    EXPECT_EQ(shown.inAlarm("sounding")->property("color").value<QColor>(),
+              QColor(0xFF, 0xA7, 0x26));
+
+    device.ack(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"), mine.id);
+    EXPECT_EQ(shown.alarmText("sounding"), QStringLiteral("Sounding on 1 of 2 devices"));
+    EXPECT_EQ(shown.inAlarm("sounding")->property("color").value<QColor>(),
+              QColor(0x66, 0xBB, 0x6A));
+    auto* view = shown.item("alarmLayer")->property("view").value<AlarmView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->ackNames(), QStringList{QStringLiteral("Bo")});
+    EXPECT_EQ(view->missingNames(), QStringList{QStringLiteral("Cy")});
+    EXPECT_EQ(shown.inAlarm("ackList")->property("count").toInt(), 2);
+}
+
+TEST(AlarmLayer, LiesInTheWindowOverlayAboveScreensAndDialogs) {
+    UiDevice device;
+    Shown shown(device);
+    auto* layer = qobject_cast<QQuickItem*>(shown.item("alarmLayer"));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->parentItem(), nullptr);
+    EXPECT_STREQ(layer->parentItem()->metaObject()->className(), "QQuickOverlay");
+    EXPECT_EQ(layer->width(), shown.window.width());
+    EXPECT_EQ(layer->height(), shown.window.height());
+}
+
+} // namespace

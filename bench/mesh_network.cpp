@@ -1,6 +1,7 @@
 // The mesh between network namespaces: raise-to-active latency of 200 alarms next to the raw
 // UDP one-way time over the same link, and the CPU share of one device, idle and under the
-// hello load of a 1000-device facility. Needs root and `ip`; run on demand.
+// hello load of a 1000-device facility next to a process that only reads that load. Needs root
+// and `ip`; run on demand.
 #include "mesh_lab.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ namespace {
 const QString kCode = QStringLiteral("7K3M-Q9X2-HB4T-D8RW-6PZN");
 constexpr int kAlarms = 200;
 constexpr int kEchoPort = 47999;
+constexpr int kSinkPort = 47998;
 constexpr int kCpuSeconds = 20;
 
 struct Spread {
@@ -49,6 +51,19 @@ int runEcho() {
             socket.readDatagram(datagram.data(), datagram.size(), &from, &port);
             socket.writeDatagram(datagram, from, port);
         }
+    });
+    return QCoreApplication::exec();
+}
+
+// --sink: reads every datagram and drops it; the CPU baseline for a device under load.
+int runSink() {
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress::AnyIPv4, kSinkPort))
+        return 1;
+    QByteArray buffer(65'536, Qt::Uninitialized);
+    QObject::connect(&socket, &QUdpSocket::readyRead, [&] {
+        while (socket.hasPendingDatagrams())
+            socket.readDatagram(buffer.data(), buffer.size());
     });
     return QCoreApplication::exec();
 }
@@ -171,6 +186,23 @@ int runBenchmark() {
     HeadlessDevice::pump(2000); // every one of the 1000 has said hello once
     const double loaded = cpuShareOver(receiver.processId(), kCpuSeconds);
     load.waitForFinished(10000);
+    const QByteArray loadReport = load.readAllStandardOutput().trimmed();
+
+    // The same load into a process that only reads the datagrams, beside the device.
+    QProcess sink;
+    inNamespace(lab.net(), 1, {self, QStringLiteral("--sink")}, sink);
+    HeadlessDevice::pump(300);
+    inNamespace(lab.net(), 2,
+                {QStringLiteral(MESH_LOAD_PATH), QStringLiteral("--code"), kCode,
+                 QStringLiteral("--to"), NetnsLab::address(1), QStringLiteral("--port"),
+                 QString::number(kSinkPort), QStringLiteral("--seconds"),
+                 QString::number(kCpuSeconds + 2)},
+                load);
+    HeadlessDevice::pump(2000);
+    const double sunk = cpuShareOver(sink.processId(), kCpuSeconds);
+    load.waitForFinished(10000);
+    sink.kill();
+    sink.waitForFinished();
 
     const Spread udp = spreadOf(oneWay);
     const Spread alarm = spreadOf(latency);
@@ -185,7 +217,9 @@ int runBenchmark() {
                 pipes.median, pipes.p99);
     std::printf("CPU share of one device, idle:      %.2f %% of a core\n", idle);
     std::printf("CPU share with 1000 peers' hellos:  %.2f %% of a core (%s)\n", loaded,
-                load.readAllStandardOutput().trimmed().constData());
+                loadReport.constData());
+    std::printf("CPU share of a process that only reads them: %.2f %% of a core\n", sunk);
+    std::printf("ratio device / reader: %.1fx\n", loaded / sunk);
     std::printf("cores: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
     return 0;
 }
@@ -197,6 +231,8 @@ int main(int argc, char** argv) {
     const QStringList args = QCoreApplication::arguments();
     if (args.value(1) == QStringLiteral("--echo"))
         return runEcho();
+    if (args.value(1) == QStringLiteral("--sink"))
+        return runSink();
     if (args.value(1) == QStringLiteral("--ping"))
         return runPing(args.value(2));
     return runBenchmark();

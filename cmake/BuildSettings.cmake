@@ -5,6 +5,13 @@ set(VELMORA_GROUP_ID_LABEL "velmora-grp|" CACHE STRING "Group-id derivation labe
 set(VELMORA_SITE_URL "https://velmora.invalid" CACHE STRING "Base URL of the product's web and download site")
 set(VELMORA_PLATFORM_ID "linux-x64" CACHE STRING "Platform id of this build")
 set(VELMORA_EXTRA_CA_FILE "" CACHE FILEPATH "PEM file of certificate authorities that HTTPS clients trust besides the system's (empty in releases)")
+# The relay: its base URL and the two labels that derive the relay key and sign its requests.
+set(VELMORA_RELAY_URL "https://relay.velmora.invalid" CACHE STRING "Base URL of the internet relay (https)")
+set(VELMORA_RELAY_KEY_LABEL "velmora-relay-auth|" CACHE STRING "Relay-key derivation label (19 ASCII characters ending in |)")
+set(VELMORA_RELAY_MAC_LABEL "vr-mac|" CACHE STRING "Relay request MAC label (7 ASCII characters ending in |)")
+if(NOT VELMORA_RELAY_URL MATCHES "^https://")
+    message(FATAL_ERROR "VELMORA_RELAY_URL must be an https URL: ${VELMORA_RELAY_URL}")
+endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
                ${CMAKE_BINARY_DIR}/generated/velmora/build_config.h @ONLY)

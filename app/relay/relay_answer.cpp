@@ -1,0 +1,138 @@
+#include "relay/relay_answer.h"
+
+#include "security/strict_utf8.h"
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <limits>
+
+namespace velmora {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+QString textOf(const ordered_json& value) {
+    return QString::fromStdString(value.get_ref<const std::string&>());
+}
+
+// A string as it is; a number, boolean or structure in its JSON spelling; null or absent empty.
+QString textFormOf(const ordered_json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return {};
+    if (it->is_string())
+        return textOf(*it);
+    return QString::fromStdString(it->dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+bool isTrue(const ordered_json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<QDateTime> seenAtOf(const ordered_json& object) {
+    const auto it = object.find("seen");
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    const QDateTime time = QDateTime::fromString(textFormOf(object, "seen"), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toLocalTime();
+}
+
+const ordered_json* member(const ordered_json& object, const char* key) {
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+std::optional<ordered_json> parseRelayAnswer(QByteArrayView body) {
+    if (body.size() > kMaxRelayAnswerBytes || !isStrictUtf8(body))
+        return std::nullopt;
+    ordered_json value = ordered_json::parse(body.begin(), body.end(), nullptr, false);
+    if (!value.is_object())
+        return std::nullopt;
+    return value;
+}
+
+RemoteDevice remoteDeviceFromJson(const ordered_json& entry) {
+    RemoteDevice device;
+    if (!entry.is_object())
+        return device;
+    device.id = textFormOf(entry, "dev");
+    device.name = textFormOf(entry, "name");
+    device.location = textFormOf(entry, "loc");
+    device.platform = textFormOf(entry, "plat");
+    device.live = isTrue(entry, "live");
+    device.push = isTrue(entry, "push");
+    device.seenAt = seenAtOf(entry);
+    return device;
+}
+
+QStringList activePacketsOf(const ordered_json& answer) {
+    QStringList packets;
+    const ordered_json* active = answer.is_object() ? member(answer, "active") : nullptr;
+    if (!active || !active->is_array())
+        return packets;
+    for (const auto& entry : *active) {
+        if (!entry.is_object())
+            continue;
+        const ordered_json* pkt = member(entry, "pkt");
+        if (pkt && pkt->is_string())
+            packets.push_back(textOf(*pkt));
+    }
+    return packets;
+}
+
+WatchAnswer readWatchAnswer(const ordered_json& answer, const QString& ownDeviceId) {
+    WatchAnswer read;
+    if (!answer.is_object())
+        return read;
+    if (const ordered_json* v = member(answer, "v"); v && v->is_number_integer()) {
+        if (v->is_number_unsigned())
+            read.version = v->get<std::uint64_t>() <= std::numeric_limits<qint64>::max()
+                               ? qint64(v->get<std::uint64_t>())
+                               : 0;
+        else
+            read.version = v->get<qint64>();
+    }
+    if (const ordered_json* devices = member(answer, "devices"); devices && devices->is_array()) {
+        for (const auto& entry : *devices) {
+            if (!entry.is_object())
+                continue;
+            RemoteDevice device = remoteDeviceFromJson(entry);
+            if (device.id != ownDeviceId)
+                read.devices.push_back(std::move(device));
+        }
+    }
+    if (const ordered_json* active = member(answer, "active"); active && active->is_array()) {
+        for (const auto& entry : *active) {
+            if (!entry.is_object())
+                continue;
+            const ordered_json* acks = member(entry, "acks");
+            if (!acks || !acks->is_object())
+                continue;
+            const QString alarmId = textFormOf(entry, "a");
+            for (auto it = acks->begin(); it != acks->end(); ++it) {
+                const QString device = QString::fromStdString(it.key());
+                if (device == ownDeviceId || !it->is_string())
+                    continue;
+                read.acks.push_back(
+                    {QStringLiteral("ack|") + alarmId + u'|' + device, textOf(*it)});
+            }
+        }
+    }
+    if (const ordered_json* cleared = member(answer, "cleared"); cleared && cleared->is_object()) {
+        for (auto it = cleared->begin(); it != cleared->end(); ++it) {
+            if (it->is_string())
+                read.clears.push_back(
+                    {QStringLiteral("clear|") + QString::fromStdString(it.key()), textOf(*it)});
+        }
+    }
+    return read;
+}
+
+} // namespace velmora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "mesh/remote_device.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+// Answers larger than this are refused: a relay answer lists one facility's state.
+inline constexpr qsizetype kMaxRelayAnswerBytes = 4 << 20;
+
+// The answer body as a JSON object; nothing for bad UTF-8, bad JSON, any other JSON value or
+// an oversized body.
+std::optional<nlohmann::ordered_json> parseRelayAnswer(QByteArrayView body);
+
+// One entry of a watch answer's "devices"; members that are missing give empty values.
+RemoteDevice remoteDeviceFromJson(const nlohmann::ordered_json& entry);
+
+// The sealed alarm packets of an answer's "active" list.
+QStringList activePacketsOf(const nlohmann::ordered_json& answer);
+
+// What a watch answer says, with members of the wrong type read as empty.
+struct WatchAnswer {
+    // A packet and the text that names it in the delivered set ("ack|alarm|device", "clear|alarm").
+    struct Named {
+        QString name;
+        QString packet;
+    };
+    qint64 version = 0;
+    QList<RemoteDevice> devices; // without this device itself
+    std::vector<Named> acks;     // without this device's own acknowledgements
+    std::vector<Named> clears;
+};
+WatchAnswer readWatchAnswer(const nlohmann::ordered_json& answer, const QString& ownDeviceId);
+
+} // namespace velmora

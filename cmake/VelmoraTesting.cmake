@@ -1,9 +1,11 @@
-# velmora_add_test(<name> [GUI] [NETNS] SOURCES ... LIBS ... LABELS ...)
+# velmora_add_test(<name> [GUI] [NETNS] [WRAPPER <script>] SOURCES ... LIBS ... LABELS ...)
 # One GoogleTest binary per subsystem, registered with CTest as one test. GUI binaries get a
 # QGuiApplication (offscreen), the others a QCoreApplication. NETNS binaries open sockets: they
 # run in a network namespace of their own with loopback alone, and refuse to run elsewhere.
+# A WRAPPER script runs the binary (its path the script's arguments) after setting up what it
+# needs; exit code 77 from it means skipped.
 function(velmora_add_test name)
-    cmake_parse_arguments(T "GUI;NETNS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI;NETNS" "WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     # Test code itself needs no optimizing, and compiles in a fraction of the time without it;
     # the libraries under test keep the build's own options.
@@ -18,6 +20,9 @@ function(velmora_add_test name)
         target_link_libraries(${name} PRIVATE Qt6::Network)
         add_test(NAME ${name}
             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/in_netns.sh $<TARGET_FILE:${name}>)
+    elseif(T_WRAPPER)
+        add_test(NAME ${name} COMMAND ${T_WRAPPER} $<TARGET_FILE:${name}>)
+        set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
     else()
         add_test(NAME ${name} COMMAND ${name})
     endif()

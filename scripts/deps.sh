@@ -14,6 +14,7 @@ qcoro-qt6-dev nlohmann-json3-dev libssl-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 fonts-material-design-icons-iconfont
 xvfb xauth openbox x11-utils xdotool imagemagick sox
+pulseaudio pulseaudio-utils libpulse-dev
 iproute2 nftables faketime
 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64
 pulseaudio pulseaudio-utils

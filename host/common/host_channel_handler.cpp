@@ -1,29 +1,22 @@
 #include "host_channel_handler.h"
 
-#include <QMetaObject>
-
 namespace velmora {
 
-HostChannelHandler::HostChannelHandler(BinaryMessenger& messenger, QWindow& window)
-    : _channel(messenger, QStringLiteral("sondrel/native")), _window(&window) {
-    _channel.setMethodCallHandler(
-        [this](const MethodCall& call, MethodReply reply) { _handle(call, reply); });
+HostChannelHandler::HostChannelHandler(BinaryMessenger& messenger, HostServices services)
+    : _channel(messenger, QStringLiteral("sondrel/native")), _dispatch(services) {
+    _channel.setMethodCallHandler([this](const MethodCall& call, const MethodReply& reply) {
+        _dispatch.handle(call.method, call.arguments,
+                         [&reply](std::optional<EncodableValue> value) {
+                             if (value)
+                                 reply.success(*value);
+                             else
+                                 reply.notImplemented();
+                         });
+    });
 }
 
 HostChannelHandler::~HostChannelHandler() {
     _channel.setMethodCallHandler({});
-}
-
-void HostChannelHandler::_handle(const MethodCall& call, const MethodReply& reply) {
-    if (call.method == "quit") {
-        _quitRequested = true;
-        reply.success();
-        // After the reply, so the app hears it before the window goes.
-        if (_window)
-            QMetaObject::invokeMethod(_window, &QWindow::close, Qt::QueuedConnection);
-        return;
-    }
-    reply.notImplemented();
 }
 
 } // namespace velmora

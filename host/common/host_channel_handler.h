@@ -2,27 +2,23 @@
 
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
-
-#include <QPointer>
-#include <QWindow>
+#include "host_dispatch.h"
 
 namespace velmora {
 
-// The host's side of "sondrel/native": every call gets exactly one reply; a name the host does
-// not serve gets "not implemented".
+// Binds the host's dispatch to "sondrel/native": every call gets exactly one reply, and a name
+// the host does not serve gets "not implemented". The registration ends with this object.
 class HostChannelHandler {
 public:
-    HostChannelHandler(BinaryMessenger& messenger, QWindow& window);
+    HostChannelHandler(BinaryMessenger& messenger, HostServices services);
     ~HostChannelHandler();
 
-    bool quitRequested() const { return _quitRequested; }
+    bool quitRequested() const { return _dispatch.quitRequested(); }
+    HostState state() const { return _dispatch.state(); }
 
 private:
-    void _handle(const MethodCall& call, const MethodReply& reply);
-
     MethodChannel _channel;
-    QPointer<QWindow> _window;
-    bool _quitRequested = false;
+    HostDispatch _dispatch;
 };
 
 } // namespace velmora

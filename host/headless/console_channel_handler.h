@@ -2,6 +2,7 @@
 
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "host_dispatch.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,9 +10,9 @@
 
 namespace velmora {
 
-// The console's side of "sondrel/native": the window host's contract without a window or a
-// speaker. Sounds and previews are accepted and do nothing, autostart is kept in memory, quit
-// answers and then ends the program; every call is reported as a "host" event.
+// The console's side of "sondrel/native": the window host's dispatch without a window or a
+// speaker. Sounds, volume and take-over do nothing, autostart is kept in memory, quit answers
+// and then ends the program; every call is reported as a "host" event.
 class ConsoleChannelHandler {
 public:
     using Report = std::function<void(const nlohmann::ordered_json& event)>;
@@ -20,15 +21,38 @@ public:
     ConsoleChannelHandler(BinaryMessenger& messenger, Report report, std::function<void()> quit);
     ~ConsoleChannelHandler();
 
-    bool autostart() const { return _autostart; }
+    bool autostart() const { return _autostart.enabled; }
 
 private:
+    struct Silence : SoundLoop, EndpointVolume, ScreenTakeover {
+        void play(const std::string&) override {}
+        void stop() override {}
+        std::optional<VolumeLevel> read() override { return std::nullopt; }
+        void unmuteAt(float) override {}
+        void restore(const VolumeLevel&) override {}
+        void saveForm() override {}
+        void takeOver() override {}
+        void giveBack() override {}
+    };
+    struct MemoryAutostart : AutostartEntry {
+        bool enabled = false;
+        bool exists() override { return enabled; }
+        void set(bool on) override { enabled = on; }
+    };
+    struct LoopQuit : QuitRequest {
+        explicit LoopQuit(std::function<void()> onQuit) : quit(std::move(onQuit)) {}
+        void closeWindow() override;
+        const std::function<void()> quit;
+    };
+
     void _handle(const MethodCall& call, const MethodReply& reply);
 
     MethodChannel _channel;
     const Report _report;
-    const std::function<void()> _quit;
-    bool _autostart = false;
+    Silence _silence;
+    MemoryAutostart _autostart;
+    LoopQuit _quit;
+    HostDispatch _dispatch;
 };
 
 } // namespace velmora

@@ -5,7 +5,12 @@
 #include "launch_mode.h"
 #include "main_window.h"
 #include "protocol_help.h"
+#include "pulse_endpoint_volume.h"
+#include "sound_effect_loop.h"
 #include "ui/root_view.h"
+#include "window_quit.h"
+#include "window_takeover.h"
+#include "xdg_autostart.h"
 
 #include <QGuiApplication>
 
@@ -24,7 +29,12 @@ int runWindow(int argc, char** argv) {
     BinaryMessenger::link(appEnd, hostEnd);
 
     MainWindow window;
-    HostChannelHandler handler(hostEnd, window);
+    SoundEffectLoop sound;
+    PulseEndpointVolume volume;
+    WindowTakeover screen(window);
+    XdgAutostart autostart(QGuiApplication::applicationFilePath());
+    WindowQuit quit(window);
+    HostChannelHandler handler(hostEnd, {sound, volume, screen, autostart, quit});
     window.setQuitRequested([&handler] { return handler.quitRequested(); });
 
     QStringList arguments = QGuiApplication::arguments();

@@ -1,0 +1,118 @@
+#include "host_dispatch.h"
+
+#include "host_arguments.h"
+
+namespace velmora {
+
+HostDispatch::HostDispatch(HostServices services) : _services(services) {}
+
+HostState HostDispatch::state() const {
+    if (_quitRequested)
+        return HostState::quitting;
+    if (_alarmSounding)
+        return HostState::alarm;
+    return _previewing ? HostState::previewing : HostState::idle;
+}
+
+void HostDispatch::handle(const std::string& method, const EncodableValue& arguments,
+                          const Reply& reply) {
+    if (method == "alarmStart") {
+        _alarmStart(arguments);
+        reply(EncodableValue());
+    } else if (method == "alarmStop") {
+        _alarmStop();
+        reply(EncodableValue());
+    } else if (method == "previewStart") {
+        _previewStart(arguments);
+        reply(EncodableValue());
+    } else if (method == "previewStop") {
+        _previewStop();
+        reply(EncodableValue());
+    } else if (method == "getAutostart") {
+        reply(EncodableValue(_services.autostart.exists()));
+    } else if (method == "setAutostart") {
+        _services.autostart.set(enabledArgument(arguments));
+        reply(EncodableValue());
+    } else if (method == "quit") {
+        // The alarm state stays as it is: the volume set for it outlives the program.
+        _quitRequested = true;
+        reply(EncodableValue());
+        _services.quit.closeWindow();
+    } else {
+        reply(std::nullopt);
+    }
+}
+
+void HostDispatch::_alarmStart(const EncodableValue& arguments) {
+    const float volume = volumeArgument(arguments);
+    const std::string path = soundPathArgument(arguments);
+    _alarmSounding = true;
+    _previewing = false;
+    _setVolume(volume);
+    if (path.empty())
+        _services.sound.stop();
+    else
+        _services.sound.play(path);
+    _takeOverScreen();
+}
+
+void HostDispatch::_alarmStop() {
+    _alarmSounding = false;
+    _previewing = false;
+    _services.sound.stop();
+    _restoreVolume();
+    _giveBackScreen();
+}
+
+void HostDispatch::_previewStart(const EncodableValue& arguments) {
+    const float volume = volumeArgument(arguments);
+    const std::string path = soundPathArgument(arguments);
+    if (_alarmSounding || path.empty())
+        return;
+    _previewing = true;
+    _setVolume(volume);
+    _services.sound.play(path);
+}
+
+void HostDispatch::_previewStop() {
+    if (_alarmSounding)
+        return;
+    _previewing = false;
+    _services.sound.stop();
+    _restoreVolume();
+}
+
+void HostDispatch::_setVolume(float volume) {
+    if (!_volumeSaved) {
+        const std::optional<VolumeLevel> level = _services.volume.read();
+        if (!level)
+            return;
+        _savedVolume = *level;
+        _volumeSaved = true;
+    }
+    _services.volume.unmuteAt(volume);
+}
+
+void HostDispatch::_restoreVolume() {
+    if (!_volumeSaved)
+        return;
+    _volumeSaved = false;
+    _services.volume.restore(_savedVolume);
+}
+
+void HostDispatch::_takeOverScreen() {
+    if (!_screenTakenOver) {
+        _services.screen.saveForm();
+        _screenTakenOver = true;
+    }
+    _services.screen.takeOver();
+}
+
+void HostDispatch::_giveBackScreen() {
+    if (!_screenTakenOver)
+        return;
+    _screenTakenOver = false;
+    _services.screen.giveBack();
+}
+
+} // namespace velmora

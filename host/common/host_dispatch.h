@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/encodable_value.h"
+#include "host_services.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+enum class HostState { idle, previewing, alarm, quitting };
+
+// The host's side of "sondrel/native", without the channel: each call drives the platform
+// services and is answered exactly once. The user's volume and mute are saved before the first
+// change and come back when the alarm or preview ends; a second alarm keeps the first saved
+// volume and window form.
+class HostDispatch {
+public:
+    // The success value, or nothing for "not implemented". Never an error.
+    using Reply = std::function<void(std::optional<EncodableValue> value)>;
+
+    explicit HostDispatch(HostServices services);
+
+    void handle(const std::string& method, const EncodableValue& arguments, const Reply& reply);
+
+    HostState state() const;
+    bool quitRequested() const { return _quitRequested; }
+
+private:
+    void _alarmStart(const EncodableValue& arguments);
+    void _alarmStop();
+    void _previewStart(const EncodableValue& arguments);
+    void _previewStop();
+    void _setVolume(float volume);
+    void _restoreVolume();
+    void _takeOverScreen();
+    void _giveBackScreen();
+
+    HostServices _services;
+    bool _quitRequested = false;
+    bool _screenTakenOver = false;
+    bool _alarmSounding = false;
+    bool _previewing = false;
+    bool _volumeSaved = false;
+    VolumeLevel _savedVolume;
+};
+
+} // namespace velmora

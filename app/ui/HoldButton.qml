@@ -58,32 +58,39 @@ Item {
         }
     }
 
-    // The disc and its glow; drawn larger than the square so the glow is not cut off.
-    Canvas {
+    // The glow: rings of the colour fading out over the blur radius, cheap enough to follow
+    // the progress on every frame.
+    component GlowRing: Rectangle {
+        required property real reach // share of the blur radius
+        required property real blur
+        required property real base
+        width: base + 2 * blur * reach
+        height: width
+        radius: width / 2
+        opacity: 0.3 * (1 - reach) * (1 - reach)
+    }
+    readonly property real glowBlur: 30 + 30 * hold.value
+    GlowRing { reach: 1 / 8; blur: button.glowBlur; base: button.discDiameter; color: button.color; anchors.centerIn: button }
+    GlowRing { reach: 2 / 8; blur: button.glowBlur; base: button.discDiameter; color: button.color; anchors.centerIn: button }
+    GlowRing { reach: 3 / 8; blur: button.glowBlur; base: button.discDiameter; color: button.color; anchors.centerIn: button }
+    GlowRing { reach: 4 / 8; blur: button.glowBlur; base: button.discDiameter; color: button.color; anchors.centerIn: button }
+    GlowRing { reach: 5 / 8; blur: button.glowBlur; base: button.discDiameter; color: button.color; anchors.centerIn: button }
+    GlowRing { reach: 6 / 8; blur: button.glowBlur; base: button.discDiameter; color: button.color; anchors.centerIn: button }
+    GlowRing { reach: 7 / 8; blur: button.glowBlur; base: button.discDiameter; color: button.color; anchors.centerIn: button }
+
+    Rectangle {
         id: disc
         objectName: "disc"
         readonly property real diameter: button.discDiameter
-        readonly property real value: hold.value
-        readonly property real glow: 30 + 30 * value
-        readonly property color fill: Qt.rgba(button.color.r + (1 - button.color.r) * 0.25 * value,
-                                               button.color.g + (1 - button.color.g) * 0.25 * value,
-                                               button.color.b + (1 - button.color.b) * 0.25 * value, 1)
+        // Lightened towards white by a quarter at a full hold.
+        readonly property real lift: 0.25 * hold.value
         anchors.centerIn: parent
-        width: diameter + 2 * 60
-        height: width
-        onValueChanged: requestPaint()
-        onFillChanged: requestPaint()
-        onWidthChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d");
-            ctx.reset();
-            ctx.shadowColor = Qt.rgba(button.color.r, button.color.g, button.color.b, 0.6);
-            ctx.shadowBlur = glow;
-            ctx.fillStyle = fill;
-            ctx.beginPath();
-            ctx.arc(width / 2, height / 2, diameter / 2, 0, 2 * Math.PI);
-            ctx.fill();
-        }
+        width: diameter
+        height: diameter
+        radius: diameter / 2
+        color: Qt.rgba(button.color.r + (1 - button.color.r) * lift,
+                       button.color.g + (1 - button.color.g) * lift,
+                       button.color.b + (1 - button.color.b) * lift, 1)
     }
 
     // Caption and subcaption, scaled together to fit the disc's inner square.

@@ -60,21 +60,20 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             clip: true
             model: sent.view.ackRows
-            section.property: "acked"
-            section.criteria: ViewSection.FullString
-            section.delegate: Label {
-                required property string section
-                visible: section === "false"
-                height: visible ? implicitHeight + 12 : 0
-                topPadding: 12
-                text: Tr.of.notAckedYet
-                color: Qt.rgba(1, 1, 1, 0.5)
-                font.pixelSize: 14
-            }
-            delegate: RowLayout {
+            delegate: Column {
                 id: ackRow
                 required property var modelData
                 width: ListView.view.width
+
+                Label {
+                    visible: ackRow.modelData.heading
+                    topPadding: 12
+                    text: Tr.of.notAckedYet
+                    color: Qt.rgba(1, 1, 1, 0.5)
+                    font.pixelSize: 14
+                }
+                RowLayout {
+                width: parent.width
                 height: 40
                 spacing: 12
                 opacity: ackRow.modelData.acked ? 1 : 0.45
@@ -87,8 +86,10 @@ Rectangle {
                 Label {
                     Layout.fillWidth: true
                     text: ackRow.modelData.name
+                    color: "white"
                     font.pixelSize: 18
                     elide: Text.ElideRight
+                }
                 }
             }
         }

@@ -52,9 +52,12 @@ QColor AlarmView::soundingColor() const {
 QVariantList AlarmView::ackRows() const {
     QVariantList rows;
     for (const QString& name : _ackNames)
-        rows.append(QVariantMap{{u"name"_s, name}, {u"acked"_s, true}});
-    for (const QString& name : _missingNames)
-        rows.append(QVariantMap{{u"name"_s, name}, {u"acked"_s, false}});
+        rows.append(QVariantMap{{u"name"_s, name}, {u"acked"_s, true}, {u"heading"_s, false}});
+    // The first missing device carries the heading of the dimmed part.
+    for (const QString& name : _missingNames) {
+        rows.append(QVariantMap{
+            {u"name"_s, name}, {u"acked"_s, false}, {u"heading"_s, name == _missingNames.first()}});
+    }
     return rows;
 }
 

@@ -33,7 +33,7 @@ class AlarmView : public QObject {
     Q_PROPERTY(QColor soundingColor READ soundingColor NOTIFY changed)
     Q_PROPERTY(QStringList ackNames READ ackNames NOTIFY changed)
     Q_PROPERTY(QStringList missingNames READ missingNames NOTIFY changed)
-    // The acknowledgers, then the expected devices still missing: {name, acked}.
+    // The acknowledgers, then the expected devices still missing: {name, acked, heading}.
     Q_PROPERTY(QVariantList ackRows READ ackRows NOTIFY changed)
 
 public:

@@ -31,6 +31,8 @@ bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh, Sound
               std::function<void()> onResume) {
     prepareProcess();
     auto* engine = new QQmlEngine(&window);
+    // The toolkit's own texts stay in US English; every text of ours comes from Strings.
+    engine->setUiLanguage(QStringLiteral("en_US"));
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Velmora/PanicApp.qml")));
     // In the window before it completes, so the alarm layer finds the window's overlay.
     QObject* created = component.beginCreate(engine->rootContext());

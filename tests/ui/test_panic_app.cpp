@@ -279,6 +279,25 @@ TEST(AlarmLayer, SentViewCountsAcknowledgementsAndNamesWhoHasNotGotIt) {
     EXPECT_EQ(shown.inAlarm("ackList")->property("count").toInt(), 2);
 }
 
+TEST(AlarmLayer, TakesThePointerOnlyWhileAnAlarmIsShown) {
+    UiDevice device;
+    Shown shown(device);
+    QQuickItem* button = shown.alarmButton();
+    HoldProgress* hold = shown.holdOf(button);
+    const QPoint corner = shown.corner(button);
+    device.alarmFrom(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"),
+                     QStringLiteral("Gym"));
+    QTest::mousePress(&shown.window, Qt::LeftButton, {}, corner);
+    EXPECT_FALSE(hold->moving());
+    QTest::mouseRelease(&shown.window, Qt::LeftButton, {}, corner);
+
+    device.mesh->clearAlarm(device.mesh->alarms().first().id);
+    ASSERT_EQ(shown.alarmView(), nullptr);
+    QTest::mousePress(&shown.window, Qt::LeftButton, {}, corner);
+    EXPECT_TRUE(hold->moving());
+    QTest::mouseRelease(&shown.window, Qt::LeftButton, {}, corner);
+}
+
 TEST(AlarmLayer, LiesInTheWindowOverlayAboveScreensAndDialogs) {
     UiDevice device;
     Shown shown(device);

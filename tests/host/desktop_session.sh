@@ -16,8 +16,11 @@ done
 work=$(mktemp -d /tmp/velmora-desktop.XXXXXX)
 pids=""
 cleanup() {
-    for pid in $pids; do kill "$pid" 2>/dev/null; done
-    for pid in $pids; do wait "$pid" 2>/dev/null; done
+    # The last started first, so the clients go before their servers.
+    for pid in $pids; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,12 +33,12 @@ export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 
 # Xvfb picks a free display number and writes it on descriptor 3.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids="$pids $!"
+pids="$! $pids"
 pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --disallow-exit \
     --load="module-null-sink sink_name=alarm_sink" \
     --load="module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse/native" \
     >"$work/pulse.log" 2>&1 &
-pids="$pids $!"
+pids="$! $pids"
 
 wait_for() { # tries, command...
     tries=$1
@@ -50,14 +53,15 @@ wait_for() { # tries, command...
 wait_for 100 test -s "$work/display" || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids="$pids $!"
+pids="$! $pids"
 wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     { cat "$work/openbox.log"; echo "openbox did not start"; exit 1; }
 wait_for 100 pactl info || { cat "$work/pulse.log"; echo "PulseAudio did not start"; exit 1; }
 # An idle null sink renders two seconds ahead and its monitor then lags as much: a silent
 # low-latency stream keeps it rendering in small blocks, once that first block has passed.
-pacat --playback --raw --format=s16le --rate=44100 --channels=1 --latency-msec=20 /dev/zero &
-pids="$pids $!"
+pacat --playback --raw --format=s16le --rate=44100 --channels=1 --latency-msec=20 /dev/zero \
+    2>"$work/pacat.log" &
+pids="$! $pids"
 sink_settled() { pactl list sinks | awk '/^\tLatency:/ { exit !($2 < 100000) }'; }
 wait_for 100 sink_settled || { echo "the null sink did not settle"; exit 1; }
 

@@ -1,9 +1,9 @@
 #include "mesh/udp_transport.h"
 
 #include "mesh/broadcast_targets.h"
+#include "mesh/datagram_socket.h"
 
 #include <QPointer>
-#include <QUdpSocket>
 
 namespace velmora {
 
@@ -34,27 +34,19 @@ void UdpTransport::_bind() {
     if (_closed)
         return;
     _rebindTimer.reset();
-    // Address sharing without port reuse; Qt enables broadcast on every UDP socket.
-    auto socket = std::make_unique<QUdpSocket>();
-    const bool bound = socket->bind(QHostAddress::AnyIPv4, static_cast<quint16>(_port),
-                                    QAbstractSocket::ShareAddress);
-    if (!bound) {
+    _socket = bindDatagramSocket(static_cast<quint16>(_port));
+    if (!_socket) {
         _rebind();
         return;
     }
-    connect(socket.get(), &QUdpSocket::readyRead, this, &UdpTransport::_receive);
-    connect(socket.get(), &QUdpSocket::errorOccurred, this, [this] {
-        if (!_sending)
-            _rebind();
-    });
-    _socket = std::move(socket);
+    connect(_socket.get(), &DatagramSocket::readable, this, &UdpTransport::_receive);
+    connect(_socket.get(), &DatagramSocket::failed, this, &UdpTransport::_rebind);
 }
 
 void UdpTransport::_rebind() {
     if (_socket) {
         // The socket may be the sender of the signal that brought us here.
         _socket->disconnect(this);
-        _socket->close();
         _socket.release()->deleteLater();
     }
     if (_closed)
@@ -64,31 +56,27 @@ void UdpTransport::_rebind() {
 
 void UdpTransport::_receive() {
     QPointer<UdpTransport> self(this);
-    // Room for the largest datagram there is, so each one takes a single read.
-    _buffer.resize(65'536);
-    while (self && _socket && _socket->hasPendingDatagrams()) {
-        QHostAddress sender;
-        const qint64 read = _socket->readDatagram(_buffer.data(), _buffer.size(), &sender);
-        if (read < 0)
-            break;
+    DatagramSocket* const socket = _socket.get();
+    socket->receiveAll([&](QByteArrayView datagram, const QHostAddress& sender) {
         const auto& key = _currentKey();
         if (!key)
-            continue;
-        std::optional<Opened> opened = key->open(QByteArrayView(_buffer.constData(), read));
+            return true;
+        std::optional<Opened> opened = key->open(datagram);
         if (!opened)
-            continue;
+            return true;
         std::optional<Msg> msg = Msg::decode(opened->payload);
         if (!msg)
-            continue;
+            return true;
         const QString from = sender.toString();
         if (msg->u) {
             if (!_unicast.contains(from))
                 _unicastOrder.append(from);
             _unicast.insert(from, _clock.now());
         }
-        // A listener may close or replace this transport; the loop then stops.
         Q_EMIT incoming(Incoming{std::move(*msg), from, false, std::move(opened->sealedAt)});
-    }
+        // A listener may close or replace this transport, or its socket; reading then stops.
+        return self && _socket.get() == socket;
+    });
 }
 
 void UdpTransport::send(const Msg& msg) {
@@ -113,10 +101,8 @@ void UdpTransport::send(const Msg& msg) {
             destinations.append(unicast);
     }
 
-    _sending = true;
     for (const QHostAddress& destination : std::as_const(destinations))
-        _socket->writeDatagram(datagram, destination, static_cast<quint16>(_port));
-    _sending = false;
+        _socket->sendTo(datagram, destination, static_cast<quint16>(_port));
 }
 
 QCoro::Task<> UdpTransport::close() {
@@ -125,7 +111,6 @@ QCoro::Task<> UdpTransport::close() {
     _rebindTimer.reset();
     if (_socket) {
         _socket->disconnect(this);
-        _socket->close();
         _socket.reset();
     }
     Q_EMIT finished();

@@ -16,9 +16,9 @@
 #include <memory>
 #include <optional>
 
-class QUdpSocket;
-
 namespace velmora {
+
+class DatagramSocket;
 
 // Carries sealed mesh messages as UDP datagrams: broadcast to every local IPv4 network, to the
 // extra targets and to devices that asked for unicast. Heals itself: any socket failure leads
@@ -58,13 +58,11 @@ private:
     const QStringList _extraTargets;
     const KeySource _currentKey;
     Clock& _clock;
-    std::unique_ptr<QUdpSocket> _socket;
-    bool _sending = false; // a failed send to one destination is not a socket failure
+    std::unique_ptr<DatagramSocket> _socket;
     bool _closed = false;
     QList<QHostAddress> _targets;
     QHash<QString, QDateTime> _unicast; // sender address -> last "u" message
     QStringList _unicastOrder;          // first-added order of _unicast
-    QByteArray _buffer;
     std::unique_ptr<PendingTimer> _rebindTimer;
     std::unique_ptr<PendingTimer> _refreshTimer;
 };

@@ -1,0 +1,126 @@
+#include "mesh/linux_datagram_socket.h"
+#include "mesh/qt_datagram_socket.h"
+
+#include "mesh_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QNetworkDatagram>
+#include <QThread>
+
+using namespace velmora;
+
+namespace {
+
+struct Implementation {
+    const char* name;
+    std::function<std::unique_ptr<DatagramSocket>(quint16)> bind;
+};
+
+const Implementation kImplementations[] = {
+    {"qt",
+     [](quint16 port) { return std::unique_ptr<DatagramSocket>(QtDatagramSocket::bind(port)); }},
+    {"linux",
+     [](quint16 port) { return std::unique_ptr<DatagramSocket>(LinuxDatagramSocket::bind(port)); }},
+};
+
+const QHostAddress kOther(QStringLiteral("127.0.0.2"));
+
+struct Received {
+    QByteArray datagram;
+    QHostAddress sender;
+};
+
+class DatagramSocketTest : public ::testing::TestWithParam<Implementation> {
+protected:
+    void SetUp() override {
+        socket = GetParam().bind(kTestPort);
+        ASSERT_TRUE(socket);
+        QObject::connect(socket.get(), &DatagramSocket::readable, [this] { ++wakeUps; });
+        ASSERT_TRUE(other.bind(kOther, 0));
+    }
+
+    // Everything waiting, read in one go once it has all arrived.
+    std::vector<Received> receiveAll(int stopAfter = -1) {
+        std::vector<Received> got;
+        socket->receiveAll([&](QByteArrayView datagram, const QHostAddress& sender) {
+            got.push_back({datagram.toByteArray(), sender});
+            return static_cast<int>(got.size()) != stopAfter;
+        });
+        return got;
+    }
+
+    void sendFromOther(const QByteArray& datagram) {
+        other.writeDatagram(datagram, QHostAddress::LocalHost, kTestPort);
+    }
+
+    std::unique_ptr<DatagramSocket> socket;
+    QUdpSocket other;
+    int wakeUps = 0;
+};
+
+TEST_P(DatagramSocketTest, ReadsEveryWaitingDatagramWhole) {
+    // Empty, small, and the largest an IPv4 datagram can be; more than one batch in all.
+    std::vector<QByteArray> sent{QByteArray(), QByteArray("x"), QByteArray(65'507, 'L')};
+    for (int i = 0; i < 37; ++i)
+        sent.push_back(QByteArray::number(i).repeated(i + 1));
+    for (const QByteArray& datagram : sent)
+        sendFromOther(datagram);
+    QThread::msleep(50);
+    pump();
+    EXPECT_GE(wakeUps, 1);
+    const std::vector<Received> got = receiveAll();
+    ASSERT_EQ(got.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(got[i].datagram, sent[i]) << "datagram " << i;
+        EXPECT_EQ(got[i].sender, kOther);
+    }
+    EXPECT_TRUE(receiveAll().empty());
+}
+
+TEST_P(DatagramSocketTest, StopsAtOnceWhenTheReaderSaysSo) {
+    for (int i = 0; i < 5; ++i)
+        sendFromOther(QByteArray::number(i));
+    QThread::msleep(50);
+    const std::vector<Received> got = receiveAll(2);
+    ASSERT_EQ(got.size(), 2u) << "no call after the reader said stop";
+    EXPECT_EQ(got[1].datagram, QByteArray("1"));
+}
+
+TEST_P(DatagramSocketTest, SendsToADestinationAndSharesThePortForBroadcasts) {
+    auto second = GetParam().bind(kTestPort);
+    ASSERT_TRUE(second) << "two sharing sockets bind one port";
+    socket->sendTo("to other", kOther, other.localPort());
+    socket->sendTo("to everyone", QHostAddress(kLoopbackBroadcast), kTestPort);
+    // A destination nobody listens on is no failure.
+    bool failed = false;
+    QObject::connect(socket.get(), &DatagramSocket::failed, [&] { failed = true; });
+    socket->sendTo("nobody", QHostAddress(QStringLiteral("127.0.0.3")), 9);
+    QThread::msleep(50);
+    pump();
+    ASSERT_TRUE(other.hasPendingDatagrams());
+    EXPECT_EQ(other.receiveDatagram().data(), QByteArray("to other"));
+    const auto heard = [](DatagramSocket& s) {
+        QList<QByteArray> got;
+        s.receiveAll([&](QByteArrayView d, const QHostAddress&) {
+            got.append(d.toByteArray());
+            return true;
+        });
+        return got;
+    };
+    EXPECT_EQ(heard(*socket), QList<QByteArray>{"to everyone"});
+    EXPECT_EQ(heard(*second), QList<QByteArray>{"to everyone"});
+    EXPECT_FALSE(failed);
+}
+
+TEST_P(DatagramSocketTest, APortHeldWithoutSharingCannotBeBound) {
+    QUdpSocket blocker;
+    ASSERT_TRUE(
+        blocker.bind(QHostAddress::AnyIPv4, kTestPort + 1, QAbstractSocket::DontShareAddress));
+    EXPECT_FALSE(GetParam().bind(kTestPort + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Implementations, DatagramSocketTest, ::testing::ValuesIn(kImplementations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -74,9 +74,26 @@ TEST_F(WindowTakeoverTest, CoversTheScreenOnTopThenGivesTheWindowBack) {
         << _window.geometry().height();
 }
 
-TEST_F(WindowTakeoverTest, MinimisedWindowComesUpAndGoesBackDown) {
-    _window.showMinimized();
-    ASSERT_TRUE(waitUntil([this] { return minimised(_window); }, 3000))
+bool maximised(const QWindow& window) {
+    const QByteArray state = netWmState(window);
+    return state.contains("_NET_WM_STATE_MAXIMIZED_VERT") &&
+           state.contains("_NET_WM_STATE_MAXIMIZED_HORZ") &&
+           !state.contains("_NET_WM_STATE_FULLSCREEN") && !state.contains("_NET_WM_STATE_ABOVE");
+}
+
+struct FormCase {
+    const char* name;
+    void (QWindow::*enter)();
+    bool (*isInForm)(const QWindow&);
+};
+
+class FormBeforeTheAlarm : public WindowTakeoverTest,
+                           public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(FormBeforeTheAlarm, IsCoveredThenComesBackAndThenTheNormalGeometry) {
+    const FormCase& c = GetParam();
+    (_window.*c.enter)();
+    ASSERT_TRUE(waitUntil([&] { return c.isInForm(_window); }, 3000))
         << netWmState(_window).constData();
     _takeover.saveForm();
     _takeover.takeOver();
@@ -88,12 +105,20 @@ TEST_F(WindowTakeoverTest, MinimisedWindowComesUpAndGoesBackDown) {
         3000))
         << netWmState(_window).constData();
     _takeover.giveBack();
-    EXPECT_TRUE(waitUntil([this] { return minimised(_window); }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return c.isInForm(_window); }, 3000))
         << netWmState(_window).constData();
     _window.showNormal();
     EXPECT_TRUE(waitUntil([this] { return ownForm(_window, _geometry); }, 3000))
-        << netWmState(_window).constData();
+        << netWmState(_window).constData() << " at " << _window.geometry().x() << ","
+        << _window.geometry().y() << " " << _window.geometry().width() << "x"
+        << _window.geometry().height();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormBeforeTheAlarm,
+    ::testing::Values(FormCase{"minimised", &QWindow::showMinimized, minimised},
+                      FormCase{"maximised", &QWindow::showMaximized, maximised}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTakeoverTest, SecondTakeOverKeepsTheFirstForm) {
     _takeover.saveForm();

@@ -75,6 +75,18 @@ table=$work/table.md
         row "One received hello" "did not run" "" "" "≤ 8 µs"
     fi
 
+    # Reading waiting datagrams in batches against Qt's socket, in a namespace of its own.
+    out=$(median_run datagrams "datagrams: batched" "Qt's socket" \
+        "$root/tests/support/in_netns.sh" taskset -c "$core" "$build/bench/bench_datagrams")
+    if [ -n "$out" ]; then
+        batched=$(number_after "$out" "datagrams: batched")
+        qt=$(number_after "$out" "Qt's socket")
+        row "Reading a waiting datagram (batches of 16)" "$batched µs" "Qt's socket $qt µs" \
+            "$(ratio "$batched" "$qt")" ""
+    else
+        row "Reading a waiting datagram" "did not run" "" "" ""
+    fi
+
     # All 20 sounds against a plain std::sin loop over the same number of samples.
     out=$(median_run sounds "samples: render" "std::sin loop over the same samples" \
         pinned "$build/bench/bench_sounds")
@@ -92,12 +104,12 @@ table=$work/table.md
     if "$build/bench/mesh_network" >"$out" 2>&1; then
         alarm=$(number_after "$out" "raise to active, [0-9]* alarms: *median")
         udp=$(number_after "$out" "raw UDP one-way, [0-9]* datagrams: *median")
-        idle=$(number_after "$out" "CPU share of one device, idle:")
         loaded=$(number_after "$out" "CPU share with 1000 peers' hellos:")
+        reader=$(number_after "$out" "CPU share of a process that only reads them:")
         row "Raise to active on another device (median)" "$alarm ms" "raw UDP one-way $udp ms" \
             "$(ratio "$alarm" "$udp")" ""
         row "CPU of one device, 1000 peers' hellos" "$loaded % of a core" \
-            "the same device idle $idle %" "$(ratio "$loaded" "$idle")" "< 1 %"
+            "a process that only reads them $reader %" "$(ratio "$loaded" "$reader")" "< 1 %"
     else
         row "Mesh between namespaces" "did not run: $(tail -n 1 "$out")" "" "" "< 1 % CPU"
     fi

@@ -19,20 +19,20 @@ if [ ! -f "$program" ]; then
 fi
 
 work=$(mktemp -d /tmp/velmora-wine.XXXXXX)
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" WINEPREFIX="$work/wine"
 xvfb_pid=""
 wm_pid=""
 record_pid=""
 cleanup() {
     [ -n "$record_pid" ] && kill "$record_pid" 2>/dev/null || true
-    WINEPREFIX="$work/wine" wineserver -k 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    pulseaudio --kill 2>/dev/null || true
-    [ -n "${KEEP_WINE_WORK:-}" ] && cp "$work/speaker.wav" /tmp/hostw-speaker.wav; rm -rf "$work"
+    [ -s "$XDG_RUNTIME_DIR/pulse/pid" ] && kill "$(cat "$XDG_RUNTIME_DIR/pulse/pid")" 2>/dev/null || true
+    rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" WINEPREFIX="$work/wine"
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR/pulse"

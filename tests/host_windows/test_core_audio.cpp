@@ -1,30 +1,28 @@
 #include "check.h"
-#include "core_audio_endpoint.h"
-#include "speaker_volume.h"
+#include "core_audio_volume.h"
 
 #include <windows.h>
 
 #include <objbase.h>
 
-using namespace velmora::win32;
+using velmora::VolumeLevel;
+using velmora::win32::CoreAudioVolume;
 
-// Wine has a speaker (the test's PulseAudio null sink) but answers E_NOTIMPL to the master
-// volume: the change fails and the volume stays as it was.
+// Wine has a speaker (the test's PulseAudio null sink) but answers E_NOTIMPL when the master
+// volume is set: the change fails and the volume stays as it was.
 CHECK_CASE(coreAudioRefusalUnderWineLeavesTheVolumeUnchanged) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     {
-        CoreAudioSource source;
-        const std::unique_ptr<AudioEndpoint> endpoint = source.open();
-        CHECK(endpoint != nullptr);
-        if (endpoint) {
-            const std::optional<float> before = endpoint->volume();
-            SpeakerVolume volume(source);
-            CHECK(!volume.set(0.3f));
-            CHECK(volume.volumeSaved());
-            CHECK(endpoint->volume() == before);
-            volume.restore();
-            CHECK(!volume.volumeSaved());
-            CHECK(endpoint->volume() == before);
+        CoreAudioVolume volume;
+        const std::optional<VolumeLevel> before = volume.read();
+        CHECK(before.has_value());
+        if (before) {
+            volume.unmuteAt(0.3f);
+            const std::optional<VolumeLevel> during = volume.read();
+            CHECK(during.has_value());
+            CHECK_EQ(during.value_or(VolumeLevel{-1.0f, true}).volume, before->volume);
+            volume.restore({0.6f, true});
+            CHECK_EQ(volume.read().value_or(VolumeLevel{-1.0f, true}).volume, before->volume);
         }
     }
     CoUninitialize();

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-using namespace velmora::win32;
+using velmora::win32::RunKeyAutostart;
 
 namespace {
 
@@ -33,8 +33,9 @@ void deleteStored() {
 
 CHECK_CASE(autostartWritesTheQuotedExecutablePath) {
     deleteStored();
-    CHECK(!autostartEnabled());
-    setAutostart(true);
+    RunKeyAutostart autostart;
+    CHECK(!autostart.exists());
+    autostart.set(true);
     const StoredValue stored = readStored();
     CHECK_EQ(stored.status, ERROR_SUCCESS);
     CHECK_EQ(stored.type, static_cast<DWORD>(REG_SZ));
@@ -43,7 +44,7 @@ CHECK_CASE(autostartWritesTheQuotedExecutablePath) {
     CHECK_EQ(stored.text, L"\"" + std::wstring(path) + L"\"");
     CHECK(stored.text.find(L"host_windows_tests.exe\"") != std::wstring::npos);
     CHECK_EQ(stored.bytes, static_cast<DWORD>((stored.text.size() + 1) * sizeof(wchar_t)));
-    CHECK(autostartEnabled());
+    CHECK(autostart.exists());
     deleteStored();
 }
 
@@ -60,14 +61,15 @@ CHECK_CASE(autostartRemovedAndReadBack) {
         {"disable when on", true, false, false},
         {"disable when no value exists", false, false, false},
     };
+    RunKeyAutostart autostart;
     for (const Row& row : rows) {
         velmora::check::setContext(row.name);
         deleteStored();
         if (row.before)
-            setAutostart(true);
-        CHECK_EQ(autostartEnabled(), row.before);
-        setAutostart(row.enable);
-        CHECK_EQ(autostartEnabled(), row.after);
+            autostart.set(true);
+        CHECK_EQ(autostart.exists(), row.before);
+        autostart.set(row.enable);
+        CHECK_EQ(autostart.exists(), row.after);
         CHECK_EQ(readStored().status == ERROR_SUCCESS, row.after);
     }
     deleteStored();
@@ -78,7 +80,8 @@ CHECK_CASE(autostartIgnoresAValueThatIsNotAString) {
     CHECK_EQ(
         RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Sondrel", REG_DWORD, &number, sizeof(number)),
         ERROR_SUCCESS);
-    CHECK(!autostartEnabled());
-    setAutostart(false);
+    RunKeyAutostart autostart;
+    CHECK(!autostart.exists());
+    autostart.set(false);
     CHECK_EQ(readStored().status, ERROR_FILE_NOT_FOUND);
 }

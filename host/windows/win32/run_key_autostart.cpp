@@ -17,13 +17,13 @@ std::wstring quotedExecutablePath() {
     return L"\"" + std::wstring(path, length) + L"\"";
 }
 
-bool autostartEnabled() {
+bool RunKeyAutostart::exists() {
     DWORD size = 0;
     return RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, RRF_RT_REG_SZ, nullptr, nullptr,
                         &size) == ERROR_SUCCESS;
 }
 
-void setAutostart(bool enabled) {
+void RunKeyAutostart::set(bool enabled) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return;

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "autostart_entry.h"
+
 #include <string>
 
 namespace velmora::win32 {
 
 // The per-user start-with-Windows entry: the value "Sondrel" under the Run key, holding the
 // running executable's quoted path.
-bool autostartEnabled();
-// A write or delete that fails changes nothing; autostartEnabled() tells what is there.
-void setAutostart(bool enabled);
+class RunKeyAutostart : public AutostartEntry {
+public:
+    bool exists() override;
+    void set(bool enabled) override;
+};
 
 std::wstring quotedExecutablePath();
 

@@ -1,4 +1,4 @@
-#include "screen_takeover.h"
+#include "window_takeover.h"
 
 namespace velmora::win32 {
 
@@ -9,16 +9,18 @@ constexpr LONG_PTR kFrameStyles = WS_MINIMIZE | WS_MAXIMIZE | WS_CAPTION | WS_SY
 
 } // namespace
 
-void ScreenTakeover::takeOver() {
-    // A second alarm keeps what the user had before the first.
-    if (!_takenOver) {
-        _savedStyle = GetWindowLongPtrW(_window, GWL_STYLE);
-        GetWindowPlacement(_window, &_savedPlacement);
-        _takenOver = true;
-    }
+void WindowTakeover::saveForm() {
+    _savedStyle = GetWindowLongPtrW(_window, GWL_STYLE);
+    GetWindowPlacement(_window, &_savedPlacement);
+    _formSaved = true;
+}
+
+void WindowTakeover::takeOver() {
     if (IsIconic(_window) || IsZoomed(_window))
         ShowWindow(_window, SW_RESTORE);
-    SetWindowLongPtrW(_window, GWL_STYLE, (_savedStyle & ~kFrameStyles) | WS_POPUP | WS_VISIBLE);
+    const LONG_PTR style = GetWindowLongPtrW(_window, GWL_STYLE);
+    SetWindowLongPtrW(_window, GWL_STYLE,
+                      ((_formSaved ? _savedStyle : style) & ~kFrameStyles) | WS_POPUP | WS_VISIBLE);
     _coverMonitor();
     RedrawWindow(_window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     _bringToForeground();
@@ -26,18 +28,18 @@ void ScreenTakeover::takeOver() {
     FlashWindowEx(&flash);
 }
 
-void ScreenTakeover::giveBack() {
-    if (!_takenOver)
+void WindowTakeover::giveBack() {
+    if (!_formSaved)
         return;
-    _takenOver = false;
+    _formSaved = false;
     // The placement brings back minimised or maximised: with those bits already in the style
-    // it would take the window for minimised or maximised and leave it covering the monitor.
+    // the window would count as minimised or maximised and stay over the monitor.
     SetWindowLongPtrW(_window, GWL_STYLE, _savedStyle & ~(WS_MINIMIZE | WS_MAXIMIZE));
     SetWindowPlacement(_window, &_savedPlacement);
     SetWindowPos(_window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED);
 }
 
-void ScreenTakeover::_coverMonitor() {
+void WindowTakeover::_coverMonitor() {
     MONITORINFO info{};
     info.cbSize = sizeof(info);
     GetMonitorInfoW(MonitorFromWindow(_window, MONITOR_DEFAULTTOPRIMARY), &info);
@@ -51,11 +53,11 @@ void ScreenTakeover::_coverMonitor() {
     SetWindowPos(_window, HWND_TOPMOST, area.left, area.top, width, height, SWP_NOACTIVATE);
 }
 
-void ScreenTakeover::_bringToForeground() {
+void WindowTakeover::_bringToForeground() {
     const HWND foreground = GetForegroundWindow();
     const DWORD foregroundThread = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
     const DWORD ownThread = GetCurrentThreadId();
-    // Windows lets only the foreground thread's input take the focus: borrow it for a moment.
+    // Only the foreground thread's input may move the focus: borrow it for a moment.
     const bool attach = foregroundThread != 0 && foregroundThread != ownThread;
     if (attach)
         AttachThreadInput(ownThread, foregroundThread, TRUE);

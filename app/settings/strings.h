@@ -74,6 +74,7 @@ class Strings {
     Q_PROPERTY(QString advanced READ advanced CONSTANT)
     Q_PROPERTY(QString port READ port CONSTANT)
     Q_PROPERTY(QString portHint READ portHint CONSTANT)
+    Q_PROPERTY(QString portBad READ portBad CONSTANT)
     Q_PROPERTY(QString targets READ targets CONSTANT)
     Q_PROPERTY(QString targetsHint READ targetsHint CONSTANT)
     Q_PROPERTY(QString deviceId READ deviceId CONSTANT)
@@ -173,6 +174,8 @@ public:
     QString advanced() const;
     QString port() const;
     QString portHint() const;
+    // Under the port field when its text is no port at all.
+    QString portBad() const;
     QString targets() const;
     QString targetsHint() const;
     QString deviceId() const;

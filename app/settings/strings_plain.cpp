@@ -193,6 +193,10 @@ QString Strings::port() const {
 QString Strings::portHint() const {
     return _pick(u"Igual en todos los equipos", u"Same on every device");
 }
+QString Strings::portBad() const {
+    return _pick(u"El puerto es un número del 1 al 65535.",
+                 u"The port is a number from 1 to 65535.");
+}
 QString Strings::targets() const {
     return _pick(u"Destinos adicionales", u"Extra targets");
 }

@@ -396,8 +396,8 @@ TEST(PlainTexts, EveryPropertyIsWellFormedInBothLanguages) {
             }
         }
     }
-    // Every plain text is bindable: 84 texts besides the language flag.
-    EXPECT_EQ(texts, 84);
+    // Every plain text is bindable: 85 texts besides the language flag.
+    EXPECT_EQ(texts, 85);
 
     const int muteIndex = meta.indexOfProperty("muteHere");
     ASSERT_GE(muteIndex, 0);

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmora
+
+// What the others will see with an alarm from here, and the two fields that make it.
+ColumnLayout {
+    id: block
+
+    required property SettingsForm form
+    property bool showSave: false
+
+    spacing: 12
+
+    Rectangle {
+        objectName: "previewCard"
+        Layout.fillWidth: true
+        implicitHeight: card.implicitHeight + 32
+        radius: 12
+        color: "#1565C0"
+        ColumnLayout {
+            id: card
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 6
+            Label {
+                Layout.fillWidth: true
+                text: Tr.of.previewCaption
+                font.pixelSize: 12
+                color: Qt.rgba(1, 1, 1, 0.7)
+                wrapMode: Text.Wrap
+            }
+            Label {
+                objectName: "previewLocation"
+                Layout.fillWidth: true
+                text: block.form.previewLocation
+                font.pixelSize: 30
+                font.weight: Font.Black
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                opacity: block.form.previewLocationIsHint ? 0.55 : 1
+            }
+            Label {
+                objectName: "previewFrom"
+                Layout.fillWidth: true
+                text: block.form.previewFrom
+                font.pixelSize: 18
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                opacity: block.form.previewFromIsHint ? 0.55 : 1
+            }
+        }
+    }
+    OutlinedField {
+        objectName: "locationField"
+        Layout.fillWidth: true
+        label: Tr.of.location
+        hint: Tr.of.locationHint
+        text: block.form.location
+        input.onTextEdited: block.form.location = input.text
+    }
+    OutlinedField {
+        objectName: "nameField"
+        Layout.fillWidth: true
+        label: Tr.of.deviceName
+        hint: Tr.of.deviceNameHint
+        text: block.form.name
+        input.onTextEdited: block.form.name = input.text
+    }
+    Button {
+        objectName: "identitySave"
+        visible: block.showSave
+        Layout.alignment: Qt.AlignRight
+        text: Tr.of.save
+        enabled: block.form.identityChanged
+        highlighted: true
+        onClicked: block.form.save()
+    }
+}

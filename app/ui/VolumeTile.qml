@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmora
+
+// The alarm volume: the slider moves freely and saves once, when the drag ends.
+ColumnLayout {
+    id: tile
+
+    required property SettingsForm form
+
+    spacing: 4
+
+    Label {
+        objectName: "volumeTitle"
+        text: tile.form.volumeTitle
+        font.pixelSize: 16
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        Slider {
+            id: slider
+            objectName: "volumeSlider"
+            Layout.fillWidth: true
+            from: 0.3
+            to: 1.0
+            stepSize: 0.1
+            snapMode: Slider.SnapAlways
+            value: tile.form.volume
+            onMoved: tile.form.volume = value
+            onPressedChanged: if (!pressed) tile.form.endVolumeDrag(value)
+            ToolTip {
+                parent: slider.handle
+                visible: slider.pressed
+                text: tile.form.volumeLabel
+            }
+        }
+        Button {
+            objectName: "volumeTest"
+            flat: true
+            background: Rectangle {
+                radius: 18
+                color: "transparent"
+                border.color: Qt.rgba(1, 1, 1, 0.38)
+            }
+            contentItem: Row {
+                spacing: 6
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: tile.form.previewPlaying ? "stop" : "play_arrow"
+                    font.family: "Material Icons"
+                    font.pixelSize: 20
+                    color: "#90CAF9"
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: tile.form.previewPlaying ? Tr.of.stop : Tr.of.test
+                    color: "#90CAF9"
+                }
+            }
+            onClicked: tile.form.testOrStop()
+        }
+    }
+    Label {
+        Layout.fillWidth: true
+        text: Tr.of.volumeSub
+        wrapMode: Text.Wrap
+        color: Qt.rgba(1, 1, 1, 0.6)
+    }
+}

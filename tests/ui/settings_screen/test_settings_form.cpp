@@ -1,0 +1,423 @@
+#include "screen_fixture.h"
+
+#include "security/facility_code.h"
+#include "ui/settings_form.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velmora;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Form {
+    explicit Form(ScreenServices& s, bool firstRun = false) {
+        form.setFirstRun(firstRun);
+        form.setSettings(s.settings.get());
+        form.setMesh(s.mesh.get());
+        form.setPreview(&s.preview);
+    }
+    // Runs the save to its end; false when it did not end in time.
+    bool save() {
+        QSignalSpy finished(&form, &SettingsForm::saveFinished);
+        form.save();
+        return !finished.isEmpty() || finished.wait(5000);
+    }
+    SettingsForm form;
+};
+
+QByteArray fileOf(const Settings& settings) {
+    QFile file(settings.filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct SaveCase {
+    const char* what;
+    QStringList savedTargets;
+    QString name, location, port, targets;
+    bool identityChanged;
+    bool networkChanged;
+    bool saves;
+    int restarts;
+    QString storedName;
+    int storedPort;
+    QStringList storedTargets;
+};
+
+const SaveCase kSaveCases[] = {
+    {"name only",
+     {},
+     u"  Cy  "_s,
+     u"Room 12"_s,
+     u"47474"_s,
+     u""_s,
+     true,
+     false,
+     true,
+     0,
+     u"Cy"_s,
+     47474,
+     {}},
+    {"location with blanks only around it",
+     {},
+     u"Ana"_s,
+     u" Room 12 "_s,
+     u"47474"_s,
+     u""_s,
+     false,
+     false,
+     true,
+     0,
+     u"Ana"_s,
+     47474,
+     {}},
+    {"another port",
+     {},
+     u"Ana"_s,
+     u"Room 12"_s,
+     u" 47475 "_s,
+     u""_s,
+     false,
+     true,
+     true,
+     1,
+     u"Ana"_s,
+     47475,
+     {}},
+    {"new targets",
+     {},
+     u"Ana"_s,
+     u"Room 12"_s,
+     u"47474"_s,
+     u"10.0.0.9,\n host.lan"_s,
+     false,
+     true,
+     true,
+     1,
+     u"Ana"_s,
+     47474,
+     {u"10.0.0.9"_s, u"host.lan"_s}},
+    {"saved targets with other separators",
+     {u"a"_s, u"b"_s},
+     u"Ana"_s,
+     u"Room 12"_s,
+     u"47474"_s,
+     u"a\n\n ,b,"_s,
+     false,
+     false,
+     true,
+     0,
+     u"Ana"_s,
+     47474,
+     {u"a"_s, u"b"_s}},
+    {"port 0",
+     {},
+     u"Cy"_s,
+     u"Room 12"_s,
+     u"0"_s,
+     u""_s,
+     true,
+     false,
+     false,
+     0,
+     u"Ana"_s,
+     47474,
+     {}},
+    {"port above 65535",
+     {},
+     u"Ana"_s,
+     u"Room 12"_s,
+     u"65536"_s,
+     u"x"_s,
+     false,
+     true,
+     false,
+     0,
+     u"Ana"_s,
+     47474,
+     {}},
+    {"port that is no number",
+     {},
+     u"Ana"_s,
+     u"Room 12"_s,
+     u"47a"_s,
+     u""_s,
+     false,
+     false,
+     false,
+     0,
+     u"Ana"_s,
+     47474,
+     {}},
+    {"empty port",
+     {},
+     u"Ana"_s,
+     u"Room 12"_s,
+     u""_s,
+     u""_s,
+     false,
+     false,
+     false,
+     0,
+     u"Ana"_s,
+     47474,
+     {}},
+};
+
+} // namespace
+
+TEST(SettingsForm, SavesByTheRulesOfEachField) {
+    for (const SaveCase& c : kSaveCases) {
+        SCOPED_TRACE(c.what);
+        ScreenServices s;
+        s.configure();
+        runTask(s.settings->update({.extraTargets = c.savedTargets}));
+        Form f(s);
+        QSignalSpy saved(&f.form, &SettingsForm::saved);
+        f.form.setName(c.name);
+        f.form.setLocation(c.location);
+        f.form.setPortText(c.port);
+        f.form.setTargetsText(c.targets);
+        EXPECT_EQ(f.form.identityChanged(), c.identityChanged);
+        EXPECT_EQ(f.form.networkChanged(), c.networkChanged);
+        EXPECT_EQ(f.form.portError().isEmpty(), c.saves);
+        const QByteArray before = fileOf(*s.settings);
+
+        ASSERT_TRUE(f.save());
+        EXPECT_EQ(s.transportsMade, c.restarts);
+        EXPECT_EQ(saved.size(), c.saves ? 1 : 0);
+        EXPECT_EQ(s.settings->name(), c.storedName);
+        EXPECT_EQ(s.settings->port(), c.storedPort);
+        EXPECT_EQ(s.settings->extraTargets(), c.saves ? c.storedTargets : c.savedTargets);
+        if (!c.saves) {
+            EXPECT_EQ(fileOf(*s.settings), before);
+        }
+    }
+}
+
+TEST(SettingsForm, PortErrorNamesTheRangeInTheLanguageInForce) {
+    ScreenServices s;
+    s.configure();
+    Form f(s);
+    EXPECT_TRUE(f.form.portError().isEmpty());
+    f.form.setPortText(u"99999"_s);
+    EXPECT_EQ(f.form.portError(), Strings(false).portBad());
+    f.form.setStrings(Strings(true));
+    EXPECT_EQ(f.form.portError(), Strings(true).portBad());
+    f.form.setPortText(u"5000"_s);
+    EXPECT_TRUE(f.form.portError().isEmpty());
+}
+
+TEST(SettingsForm, FirstRunWithANewFacilityNeedsNameAndLocation) {
+    ScreenServices s;
+    Form f(s, true);
+    QSignalSpy saved(&f.form, &SettingsForm::saved);
+    f.form.setName(u"Ana"_s);
+    ASSERT_TRUE(f.save());
+    // The key is set, so the choice is gone; without a location the set-up stays.
+    EXPECT_TRUE(f.form.hasFacility());
+    EXPECT_FALSE(s.settings->isConfigured());
+    const QString code = s.settings->code();
+    EXPECT_TRUE(normalizeFacilityCode(code).has_value());
+
+    f.form.setLocation(u"Room 12"_s);
+    ASSERT_TRUE(f.save());
+    EXPECT_TRUE(s.settings->isConfigured());
+    EXPECT_EQ(s.settings->code(), code); // the second Start keeps the code made by the first
+    EXPECT_EQ(saved.size(), 0);          // the first run shows no message bar
+    EXPECT_EQ(s.transportsMade, 0);
+}
+
+TEST(SettingsForm, FirstRunJoinWithABadCodeShowsTheErrorUntilTheChoiceChanges) {
+    ScreenServices s;
+    Form f(s, true);
+    f.form.setName(u"Bo"_s);
+    f.form.setLocation(u"Front desk"_s);
+    f.form.setCreateNew(false);
+    f.form.setCode(u"35ER-FYBE-PQC9-1TVJ-QK9"_s); // one symbol short
+    ASSERT_TRUE(f.save());
+    EXPECT_EQ(f.form.codeError(), Strings(false).facilityCodeBad());
+    EXPECT_TRUE(s.settings->name().isEmpty()); // nothing saved
+    EXPECT_FALSE(s.settings->facilityKey());
+
+    f.form.setCode(u"35ER-FYBE-PQC9-1TVJ-QK92"_s); // typing does not clear it
+    EXPECT_FALSE(f.form.codeError().isEmpty());
+    f.form.setCreateNew(true);
+    EXPECT_TRUE(f.form.codeError().isEmpty());
+    f.form.setCreateNew(false);
+    EXPECT_TRUE(f.form.codeError().isEmpty());
+
+    f.form.setCode(u"35er fybe pqc9 1tvj qk92"_s);
+    ASSERT_TRUE(f.save());
+    EXPECT_EQ(s.settings->code(), u"35ERFYBEPQC91TVJQK92"_s);
+    EXPECT_TRUE(s.settings->isConfigured());
+}
+
+TEST(SettingsForm, RefusalOfTheStoreIsReportedAndNothingSaved) {
+    ScreenServices s;
+    s.configure();
+    Form f(s);
+    QSignalSpy failed(&f.form, &SettingsForm::saveFailed);
+    QSignalSpy saved(&f.form, &SettingsForm::saved);
+    f.form.setName(QString(201, u'x'));
+    f.form.setPortText(u"47000"_s);
+    ASSERT_TRUE(f.save());
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(saved.size(), 0);
+    EXPECT_EQ(s.settings->name(), u"Ana"_s);
+    EXPECT_EQ(s.transportsMade, 0); // the old port is still the one in force
+}
+
+TEST(SettingsForm, FieldsKeepWhatWasTypedWhenSettingsChangeElsewhere) {
+    ScreenServices s;
+    s.configure();
+    Form f(s);
+    EXPECT_EQ(f.form.name(), u"Ana"_s);
+    EXPECT_EQ(f.form.portText(), u"47474"_s);
+    f.form.setName(u"Typed"_s);
+    runTask(s.settings->update({.name = u"Elsewhere"_s, .port = 4000}));
+    EXPECT_EQ(f.form.name(), u"Typed"_s);
+    EXPECT_EQ(f.form.portText(), u"47474"_s);
+    EXPECT_TRUE(f.form.networkChanged()); // the typed port now differs from the saved one
+}
+
+TEST(SettingsForm, PreviewCardShowsHintsForEmptyFields) {
+    ScreenServices s;
+    Form f(s, true);
+    EXPECT_EQ(f.form.previewLocation(), u"Where you are"_s);
+    EXPECT_TRUE(f.form.previewLocationIsHint());
+    EXPECT_EQ(f.form.previewFrom(), u"from your name"_s);
+    f.form.setLocation(u"  Gym "_s);
+    f.form.setName(u" Cy"_s);
+    EXPECT_EQ(f.form.previewLocation(), u"Gym"_s);
+    EXPECT_EQ(f.form.previewFrom(), u"from Cy"_s);
+    EXPECT_FALSE(f.form.previewFromIsHint());
+}
+
+TEST(SettingsForm, LanguageSelectorShowsTheStoredChoice) {
+    const struct {
+        QString stored;
+        int index;
+    } cases[] = {{u"en"_s, 0}, {u"es"_s, 1}, {u"fr"_s, -1}, {u"ES"_s, -1}};
+    for (const auto& c : cases) {
+        ScreenServices s;
+        runTask(s.settings->update({.language = c.stored}));
+        Form f(s);
+        EXPECT_EQ(f.form.languageIndex(), c.index) << c.stored.toStdString();
+    }
+    ScreenServices s;
+    runTask(s.settings->update({.language = u"fr"_s}));
+    Form f(s);
+    f.form.chooseLanguage(u"es"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.settings->language() == u"es"_s; }, 2000));
+    EXPECT_EQ(f.form.languageIndex(), 1);
+}
+
+TEST(SettingsForm, SummariesFollowSettingsAndPeers) {
+    ScreenServices s;
+    s.configure();
+    runTask(s.settings->update({.drill = true, .volume = 0.6}));
+    Form f(s);
+    EXPECT_EQ(f.form.facilitySummary(), Strings(false).waiting());
+    s.hearPeer(u"00112233aabbccdd"_s);
+    EXPECT_EQ(f.form.facilitySummary(), u"Connected \u00B7 1 device online"_s);
+    EXPECT_EQ(f.form.soundSummary(), u"Soft triple beep at 60%, drill mode on"_s);
+    EXPECT_EQ(f.form.portSummary(), u"Port 47474"_s);
+    EXPECT_EQ(f.form.soundTileText(),
+              u"Soft triple beep, Steady\nWhat this device plays when an alarm arrives."_s);
+    f.form.setStrings(Strings(true));
+    EXPECT_EQ(f.form.soundSummary(), u"Triple pitido suave al 60%, modo simulacro"_s);
+}
+
+TEST(SettingsForm, AutostartShowsWhatTheHostAnswers) {
+    ScreenServices s;
+    s.host.answer("getAutostart", EncodableValue(true));
+    Form f(s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.form.autostart(); }, 2000));
+    EXPECT_EQ(f.form.computerSummary(), u"Starts by itself"_s);
+
+    s.host.answer("getAutostart", EncodableValue(false));
+    s.host.answer("setAutostart", EncodableValue());
+    f.form.switchAutostart(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.form.autostart(); }, 2000));
+    const auto set = std::find_if(s.host.calls.begin(), s.host.calls.end(),
+                                  [](const MethodCall& c) { return c.method == "setAutostart"; });
+    ASSERT_NE(set, s.host.calls.end());
+    const EncodableValue* enabled = set->arguments.find("enabled");
+    ASSERT_NE(enabled, nullptr);
+    ASSERT_TRUE(enabled->is<bool>());
+    EXPECT_FALSE(*enabled->get<bool>());
+}
+
+TEST(SettingsForm, HostWithoutAnAnswerLeavesAutostartOff) {
+    ScreenServices s;
+    Form f(s);
+    ScriptedHost::settle();
+    EXPECT_FALSE(f.form.autostart());
+    EXPECT_EQ(f.form.computerSummary(), u"Does not start by itself"_s);
+}
+
+TEST(SettingsForm, VolumeSavesOnceAtTheEndOfADragAndPlaysIt) {
+    ScreenServices s;
+    s.configure();
+    s.host.answer("previewStart", EncodableValue());
+    Form f(s);
+    QSignalSpy changes(s.settings.get(), &Settings::changed);
+    for (double step : {0.7, 0.8}) {
+        f.form.setVolume(step);
+        EXPECT_EQ(f.form.volumeTitle(),
+                  u"Alarm volume: "_s + QString::number(qRound(step * 100)) + u'%');
+    }
+    EXPECT_EQ(changes.size(), 0);
+    EXPECT_DOUBLE_EQ(s.settings->volume(), 0.6);
+
+    f.form.endVolumeDrag(0.8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.form.previewPlaying(); }, 10000));
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_DOUBLE_EQ(s.settings->volume(), 0.8);
+    const auto isStart = [](const MethodCall& c) { return c.method == "previewStart"; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::ranges::any_of(s.host.calls, isStart); }, 2000));
+    const auto start = std::ranges::find_if(s.host.calls, isStart);
+    const EncodableValue* volume = start->arguments.find("volume");
+    ASSERT_NE(volume, nullptr);
+    ASSERT_TRUE(volume->is<double>());
+    EXPECT_DOUBLE_EQ(*volume->get<double>(), 0.8);
+}
+
+TEST(SettingsForm, TestButtonBecomesStopWhilePlayingAndBackWhenThePreviewEnds) {
+    ScreenServices s;
+    s.configure();
+    s.host.answer("previewStart", EncodableValue());
+    s.host.answer("previewStop", EncodableValue());
+    Form f(s);
+    EXPECT_FALSE(f.form.previewPlaying());
+    f.form.testOrStop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.form.previewPlaying(); }, 10000));
+    f.form.testOrStop();
+    EXPECT_FALSE(f.form.previewPlaying());
+
+    // One started elsewhere (the sound picker) counts too, and ends by itself.
+    runTask(s.preview.play(u"yelp"_s, 0.5));
+    EXPECT_TRUE(f.form.previewPlaying());
+    s.clock.advance(std::chrono::seconds(30));
+    EXPECT_FALSE(f.form.previewPlaying());
+}
+
+TEST(SettingsForm, LeavingTheScreenStopsThePreview) {
+    ScreenServices s;
+    s.configure();
+    s.host.answer("previewStart", EncodableValue());
+    s.host.answer("previewStop", EncodableValue());
+    {
+        Form f(s);
+        f.form.testOrStop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.form.previewPlaying(); }, 10000));
+    }
+    EXPECT_FALSE(s.preview.playing().has_value());
+}

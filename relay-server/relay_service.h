@@ -1,0 +1,58 @@
+#pragma once
+
+#include "relay_limits.h"
+#include "relay_store.h"
+#include "signed_request.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+
+namespace velmora::relay {
+
+// The relay's answer to one request, before it is written to the connection.
+struct RelayReply {
+    int status = 200;
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    // The facility whose state changed: its held watches are answered now.
+    std::optional<QString> changedGroup;
+    // A watch whose caller is up to date: hold it until this facility changes or time runs out.
+    struct Hold {
+        QString group;
+        QString dev;
+    };
+    std::optional<Hold> hold;
+};
+
+// The five requests of the relay over its store: checks the wrapper (time, key, MAC), then the
+// body, and only then changes anything. Knows nothing of sockets.
+class RelayService {
+public:
+    using Clock = std::function<qint64()>; // ms since the epoch
+    using WatchingNow = std::function<bool(const QString& group, const QString& dev)>;
+
+    RelayService(RelayStore& store, RelayLimits limits, Clock clock, WatchingNow watchingNow);
+
+    RelayReply handle(const QString& path, QByteArrayView requestBody);
+    // The whole state of a facility as a watch answers it.
+    nlohmann::ordered_json watchAnswer(const QString& group);
+
+private:
+    RelayReply _register(const SignedRequest& request, bool newFacility);
+    RelayReply _unregister(const SignedRequest& request);
+    RelayReply _state(const SignedRequest& request);
+    RelayReply _event(const SignedRequest& request);
+    RelayReply _watch(const SignedRequest& request);
+    nlohmann::ordered_json _activeOf(const FacilityState& state) const;
+
+    RelayStore& _store;
+    RelayLimits _limits;
+    Clock _clock;
+    WatchingNow _watchingNow;
+};
+
+} // namespace velmora::relay

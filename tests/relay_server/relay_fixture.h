@@ -1,0 +1,83 @@
+#pragma once
+
+#include "relay_server.h"
+#include "relay_test_client.h"
+#include "test_tls.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace velmora::test {
+
+// A relay on 127.0.0.1 over HTTPS with a CA made for the test, its SQLite file in a temporary
+// folder, a clock the test moves, and a device-side client that trusts that CA.
+class RelayServerTest : public ::testing::Test {
+protected:
+    static constexpr qint64 kStartMs = 1'797'600'000'000;
+
+    void SetUp() override {
+        ASSERT_TRUE(_dir.isValid());
+        _tls = makeTestTls(_dir.path());
+        limits.watchHold = std::chrono::milliseconds(1000);
+        startServer();
+    }
+
+    void startServer() {
+        server.reset();
+        relay::RelayServerOptions options;
+        options.tls = serverConfiguration(_tls);
+        options.databaseFile = _dir.filePath(QStringLiteral("relay.sqlite"));
+        options.limits = limits;
+        options.clock = [this] { return nowMs; };
+        server = std::make_unique<relay::RelayServer>(options);
+        ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0))
+            << server->errorString().toStdString();
+        client = std::make_unique<RelayTestClient>(
+            QStringLiteral("https://127.0.0.1:%1").arg(server->port()), _clientTrust(),
+            [this] { return nowMs; });
+    }
+
+    RelayAnswer registerDevice(const RelayFacility& facility, const std::string& dev,
+                               const std::string& name = "Ana") {
+        return client->post(QStringLiteral("/v1/register"), facility,
+                            {{"dev", dev},
+                             {"plat", "desktop"},
+                             {"name", name},
+                             {"loc", "Room 12"},
+                             {"lang", "es"}});
+    }
+    RelayAnswer watch(const RelayFacility& facility, const std::string& dev, qint64 version) {
+        return client->post(QStringLiteral("/v1/watch"), facility, {{"dev", dev}, {"v", version}});
+    }
+    RelayAnswer event(const RelayFacility& facility, const std::string& type,
+                      const std::string& alarm, const std::string& dev, const std::string& pkt) {
+        return client->post(QStringLiteral("/v1/event"), facility,
+                            {{"t", type}, {"a", alarm}, {"dev", dev}, {"pkt", pkt}});
+    }
+    // The facility's whole state, as a watch that is behind sees it at once.
+    nlohmann::json stateOf(const RelayFacility& facility) {
+        const auto answer = watch(facility, "observer", -1);
+        EXPECT_EQ(answer.status, 200);
+        return answer.body;
+    }
+
+    relay::RelayLimits limits;
+    qint64 nowMs = kStartMs;
+    std::unique_ptr<relay::RelayServer> server;
+    std::unique_ptr<RelayTestClient> client;
+
+private:
+    QSslConfiguration _clientTrust() const {
+        auto trust = QSslConfiguration::defaultConfiguration();
+        trust.setCaCertificates({_tls.ca});
+        return trust;
+    }
+
+    QTemporaryDir _dir;
+    TestTls _tls;
+};
+
+} // namespace velmora::test

@@ -12,6 +12,25 @@ set(VELMORA_RELAY_MAC_LABEL "vr-mac|" CACHE STRING "Relay request MAC label (7 A
 if(NOT VELMORA_RELAY_URL MATCHES "^https://")
     message(FATAL_ERROR "VELMORA_RELAY_URL must be an https URL: ${VELMORA_RELAY_URL}")
 endif()
+# The self-update's trust anchor on chain: a registry names the account manager, which says
+# whether a signing key is a session key of the release account.
+set(VELMORA_RPC_URL "https://rpc.velmora.invalid" CACHE STRING "HTTPS URL of the JSON-RPC chain node")
+set(VELMORA_REGISTRY_ADDRESS "0x0000000000000000000000000000000000000000" CACHE STRING "Address of the registry contract")
+set(VELMORA_RELEASE_ACCOUNT "0x0000000000000000000000000000000000000000" CACHE STRING "Address of the release account")
+set(VELMORA_CHAIN_ID "1" CACHE STRING "Chain id that update certificates must name")
+
+if(NOT VELMORA_RPC_URL MATCHES "^https://")
+    message(FATAL_ERROR "VELMORA_RPC_URL must be an https URL: ${VELMORA_RPC_URL}")
+endif()
+foreach(address VELMORA_REGISTRY_ADDRESS VELMORA_RELEASE_ACCOUNT)
+    string(LENGTH "${${address}}" length)
+    if(NOT length EQUAL 42 OR NOT "${${address}}" MATCHES "^0x[0-9a-fA-F]+$")
+        message(FATAL_ERROR "${address} must be 0x and 40 hex digits: ${${address}}")
+    endif()
+endforeach()
+if(NOT VELMORA_CHAIN_ID MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "VELMORA_CHAIN_ID must be a positive integer: ${VELMORA_CHAIN_ID}")
+endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
                ${CMAKE_BINARY_DIR}/generated/velmora/build_config.h @ONLY)

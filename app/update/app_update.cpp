@@ -1,0 +1,208 @@
+#include "update/app_update.h"
+
+#include "core/https_trust.h"
+#include "update/certificate.h"
+#include "update/install_check.h"
+#include "update/update_platform.h"
+
+#include <velmora/build_config.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtDebug>
+
+namespace velmora {
+
+namespace {
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+constexpr std::chrono::hours kCheckPeriod{6};
+
+} // namespace
+
+UpdateConfig UpdateConfig::ofThisBuild(const QString& dataDir) {
+    UpdateConfig config;
+    config.siteUrl = QUrl(fromView(build::kSiteUrl));
+    config.rpcUrl = QUrl(fromView(build::kRpcUrl));
+    config.registryAddress = fromView(build::kRegistryAddress);
+    config.releaseAccount = fromView(build::kReleaseAccount);
+    config.chainId = build::kChainId;
+    config.platform = fromView(build::kPlatformId);
+    config.trust = httpsConfiguration();
+    config.dataDir = dataDir;
+    config.appDir = QCoreApplication::applicationDirPath();
+    return config;
+}
+
+AppUpdate::AppUpdate(UpdateConfig config, std::function<QCoro::Task<>()> quit, QObject* parent)
+    : QObject(parent), _config(std::move(config)), _quit(std::move(quit)) {}
+
+void AppUpdate::start() {
+    if (_timer)
+        return;
+    check();
+    _timer = std::make_unique<QTimer>();
+    _timer->setInterval(kCheckPeriod);
+    connect(_timer.get(), &QTimer::timeout, this, [this] { check(); });
+    _timer->start();
+}
+
+QCoro::Task<FetchOutcome> AppUpdate::_get() {
+    FetchRequest request;
+    request.url = QUrl(_config.siteUrl.toString() + QStringLiteral("/download/quorvik_") +
+                       _config.platform + QStringLiteral(".json"));
+    request.trust = _config.trust;
+    co_return co_await fetchText(std::move(request));
+}
+
+QCoro::Task<> AppUpdate::check() {
+    const FetchOutcome fetched = co_await _get();
+    if (!fetched.answer) {
+        qInfo("[UPDATE] check failed: %s", qUtf8Printable(fetched.error));
+        co_return;
+    }
+    if (fetched.answer->status != 200) {
+        qInfo("[UPDATE] no certificate (HTTP %d)", fetched.answer->status);
+        co_return;
+    }
+    const UpdateVerdict verdict =
+        co_await verifyCertificate(fetched.answer->body.toUtf8(), kRunningBuild);
+    if (!verdict.offer) {
+        qInfo("[UPDATE] no offer: %s", qUtf8Printable(verdict.reason));
+        co_return;
+    }
+    qInfo("[UPDATE] build %lld is on offer", static_cast<long long>(verdict.offer->build));
+    if (_offer != verdict.offer) {
+        _offer = verdict.offer;
+        Q_EMIT offerChanged();
+    }
+}
+
+QCoro::Task<UpdateVerdict> AppUpdate::verifyCertificate(QByteArray text,
+                                                        std::int64_t runningBuild) {
+    const CertificateReading reading =
+        readCertificate(text, {_config.platform, _config.chainId, runningBuild});
+    if (!reading.signedOffer)
+        co_return UpdateVerdict{std::nullopt, reading.reason};
+    const ChainAnswer chain = co_await isReleaseKeyOnChain(reading.signedOffer->signer);
+    co_return verdictFromChain(*reading.signedOffer,
+                               chain.sessionKey ? std::nullopt : std::optional(chain.error),
+                               chain.sessionKey.value_or(false));
+}
+
+QCoro::Task<ChainAnswer> AppUpdate::isReleaseKeyOnChain(QString address) {
+    const QUrl node = _config.rpcUrl;
+    const QSslConfiguration trust = _config.trust;
+    EthCall call = [node, trust](QString to, QString data) {
+        return ethCallOverHttps(node, trust, std::move(to), std::move(data));
+    };
+    co_return co_await velmora::isReleaseKeyOnChain(std::move(call), _config.registryAddress,
+                                                    _config.releaseAccount, std::move(address));
+}
+
+QString AppUpdate::updateDir() const {
+    const QString folder = QDir(_config.dataDir).filePath(QStringLiteral("update"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString AppUpdate::settingsPath() const {
+    return QDir(_config.dataDir).filePath(QStringLiteral("settings.json"));
+}
+
+QString AppUpdate::logPath() const {
+    return QDir(updateDir()).filePath(QStringLiteral("update.log"));
+}
+
+QString AppUpdate::stagedDir() const {
+    return QDir(updateDir()).filePath(QStringLiteral("staged"));
+}
+
+QCoro::Task<DownloadOutcome> AppUpdate::download(UpdateOffer offer,
+                                                 std::function<void(double)> progress) {
+    DownloadRequest request;
+    request.siteUrl = _config.siteUrl;
+    request.trust = _config.trust;
+    request.updateDir = updateDir();
+    request.programFile = update_platform::programFile();
+    request.unpacker = update_platform::unpacker();
+    request.idleTimeout = _config.idleTimeout;
+    request.progress = std::move(progress);
+    co_return co_await downloadUpdate(std::move(request), std::move(offer));
+}
+
+bool AppUpdate::canUpdateInPlace() const {
+    const QString scriptPath = QDir(updateDir()).filePath(update_platform::scriptName());
+    return canReplaceFolder(_config.appDir, {settingsPath(), logPath(), stagedDir(), scriptPath});
+}
+
+QCoro::Task<> AppUpdate::applyAndRestart(UpdateOffer offer, QString folder) {
+    using update_platform::nativePath;
+    const QString scriptPath = QDir(updateDir()).filePath(update_platform::scriptName());
+    InstallerInputs inputs;
+    inputs.appDir = nativePath(_config.appDir);
+    inputs.build = offer.build;
+    inputs.settingsPath = nativePath(settingsPath());
+    inputs.logPath = nativePath(logPath());
+    inputs.processId = QCoreApplication::applicationPid();
+    inputs.sourceDir = nativePath(folder);
+    inputs.stagedDir = nativePath(stagedDir());
+    QFile script(scriptPath);
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        script.write(update_platform::scriptText(inputs).toUtf8()) < 0 || !script.flush()) {
+        qWarning("[UPDATE] failed: %s", qUtf8Printable(script.errorString()));
+        co_return;
+    }
+    script.close();
+    co_await update_platform::launchScript(nativePath(scriptPath));
+    co_await _quit();
+}
+
+void AppUpdate::downloadOffer() {
+    if (!_offer || _phase == Phase::downloading)
+        return;
+    _runDownload(*_offer);
+}
+
+void AppUpdate::installAndRestart() {
+    if (_phase != Phase::downloaded || !_downloaded)
+        return;
+    applyAndRestart(_downloaded->first, _downloaded->second);
+}
+
+QCoro::Task<> AppUpdate::_runDownload(UpdateOffer offer) {
+    _downloaded.reset();
+    _setProgress(0.0);
+    _setPhase(Phase::downloading);
+    const DownloadOutcome outcome =
+        co_await download(offer, [this](double fraction) { _setProgress(fraction); });
+    if (!outcome.folder) {
+        qWarning("[UPDATE] failed: %s", qUtf8Printable(outcome.error));
+        _error = outcome.error;
+        Q_EMIT errorChanged();
+        _setPhase(Phase::failed);
+        co_return;
+    }
+    _downloaded.emplace(offer, *outcome.folder);
+    _setPhase(Phase::downloaded);
+}
+
+void AppUpdate::_setPhase(Phase phase) {
+    if (_phase == phase)
+        return;
+    _phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void AppUpdate::_setProgress(double progress) {
+    if (_progress == progress)
+        return;
+    _progress = progress;
+    Q_EMIT progressChanged();
+}
+
+} // namespace velmora

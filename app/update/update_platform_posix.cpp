@@ -1,0 +1,37 @@
+#include "update/posix_script.h"
+#include "update/update_platform.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtDebug>
+
+namespace velmora::update_platform {
+
+QString programFile() {
+    return QStringLiteral("sondrel");
+}
+
+QString unpacker() {
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
+    return found.isEmpty() ? QStringLiteral("bsdtar") : found;
+}
+
+QString scriptName() {
+    return QStringLiteral("apply_update.sh");
+}
+
+QString scriptText(const InstallerInputs& inputs) {
+    return posixInstallerScript(inputs);
+}
+
+QString nativePath(const QString& path) {
+    return path;
+}
+
+QCoro::Task<> launchScript(QString scriptPath) {
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), {scriptPath}))
+        qWarning("[UPDATE] the installer could not be started");
+    co_return;
+}
+
+} // namespace velmora::update_platform

@@ -18,7 +18,8 @@ pulseaudio pulseaudio-utils libpulse-dev
 iproute2 nftables faketime
 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64
 pulseaudio pulseaudio-utils
-qt6-httpserver-dev libqt6sql6-sqlite
+libsecp256k1-dev qt6-httpserver-dev libarchive-tools libqt6sql6-sqlite
+libqrcodegencpp-dev zbar-tools
 "
 
 missing=""

@@ -26,6 +26,7 @@ Dialog {
         color: "#23262B"
         radius: 8
     }
+    Overlay.modal: Rectangle { color: "#99000000" }
 
     onAboutToShow: yes = false
     onClosed: answered(yes)

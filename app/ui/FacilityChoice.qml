@@ -21,7 +21,7 @@ ColumnLayout {
         Layout.fillWidth: true
         title: Tr.of.facilityNew
         subtitle: Tr.of.facilityNewSub
-        checked: choice.form.createNew
+        selected: choice.form.createNew
         onClicked: choice.form.createNew = true
     }
     FacilityChoiceOption {
@@ -29,7 +29,7 @@ ColumnLayout {
         Layout.fillWidth: true
         title: Tr.of.facilityJoin
         subtitle: Tr.of.facilityJoinSub
-        checked: !choice.form.createNew
+        selected: !choice.form.createNew
         onClicked: choice.form.createNew = false
     }
     FacilityCodeField {

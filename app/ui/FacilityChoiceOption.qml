@@ -2,26 +2,36 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// One option of the facility choice: a title and a line under it.
-RadioDelegate {
+// One option of the facility choice: a radio mark, a title and a line under it; the whole row
+// takes the tap.
+ItemDelegate {
     id: option
 
     property string title
     property string subtitle
+    property bool selected: false
 
-    contentItem: ColumnLayout {
-        spacing: 2
-        Label {
-            Layout.fillWidth: true
-            text: option.title
-            font.pixelSize: 16
-            wrapMode: Text.Wrap
+    contentItem: RowLayout {
+        spacing: 12
+        RadioButton {
+            checked: option.selected
+            onClicked: option.clicked()
         }
-        Label {
+        ColumnLayout {
             Layout.fillWidth: true
-            text: option.subtitle
-            color: Qt.rgba(1, 1, 1, 0.6)
-            wrapMode: Text.Wrap
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: option.title
+                font.pixelSize: 16
+                wrapMode: Text.Wrap
+            }
+            Label {
+                Layout.fillWidth: true
+                text: option.subtitle
+                color: Qt.rgba(1, 1, 1, 0.6)
+                wrapMode: Text.Wrap
+            }
         }
     }
 }

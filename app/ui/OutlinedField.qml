@@ -27,7 +27,6 @@ ColumnLayout {
         id: input
         Layout.fillWidth: true
         placeholderText: field.hint
-        font.family: field.monospace ? "monospace" : ""
         font.letterSpacing: field.monospace ? 1.5 : 0
         leftPadding: 12
         rightPadding: 12
@@ -41,6 +40,12 @@ ColumnLayout {
                         : input.activeFocus ? "#64B5F6" : Qt.rgba(1, 1, 1, 0.38)
         }
         onAccepted: field.submitted()
+    }
+    Binding {
+        target: input
+        property: "font.family"
+        value: "monospace"
+        when: field.monospace
     }
     Label {
         objectName: "fieldError"

@@ -174,6 +174,7 @@ Page {
                         form: form
                     }
                     SwitchDelegate {
+                        id: drillSwitch
                         objectName: "drillSwitch"
                         Layout.fillWidth: true
                         checked: form.drill
@@ -183,6 +184,7 @@ Page {
                             Label { text: Tr.of.drillMode; font.pixelSize: 16 }
                             Label {
                                 Layout.fillWidth: true
+                                Layout.rightMargin: drillSwitch.indicator.width + drillSwitch.spacing
                                 text: Tr.of.drillModeSub
                                 wrapMode: Text.Wrap
                                 color: Qt.rgba(1, 1, 1, 0.6)

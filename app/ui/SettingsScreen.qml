@@ -173,21 +173,26 @@ Page {
                         Layout.fillWidth: true
                         form: form
                     }
-                    SwitchDelegate {
-                        id: drillSwitch
+                    ItemDelegate {
                         objectName: "drillSwitch"
                         Layout.fillWidth: true
-                        checked: form.drill
-                        onToggled: form.setDrill(checked)
-                        contentItem: ColumnLayout {
-                            spacing: 2
-                            Label { text: Tr.of.drillMode; font.pixelSize: 16 }
-                            Label {
+                        onClicked: form.setDrill(!form.drill)
+                        contentItem: RowLayout {
+                            spacing: 12
+                            ColumnLayout {
                                 Layout.fillWidth: true
-                                Layout.rightMargin: drillSwitch.indicator.width + drillSwitch.spacing
-                                text: Tr.of.drillModeSub
-                                wrapMode: Text.Wrap
-                                color: Qt.rgba(1, 1, 1, 0.6)
+                                spacing: 2
+                                Label { text: Tr.of.drillMode; font.pixelSize: 16 }
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: Tr.of.drillModeSub
+                                    wrapMode: Text.Wrap
+                                    color: Qt.rgba(1, 1, 1, 0.6)
+                                }
+                            }
+                            Switch {
+                                checked: form.drill
+                                onToggled: form.setDrill(checked)
                             }
                         }
                     }

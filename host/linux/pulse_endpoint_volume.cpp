@@ -35,7 +35,7 @@ void setVolume(PulseSession& session, float volume) {
     std::optional<SinkState> sink = readSink(session);
     if (!sink)
         return;
-    const double raw = std::lround(std::fmax(0.0, volume) * PA_VOLUME_NORM);
+    const double raw = std::round(std::fmax(0.0, volume) * PA_VOLUME_NORM);
     pa_cvolume_scale(&sink->volume, static_cast<pa_volume_t>(std::fmin(raw, PA_VOLUME_MAX)));
     session.finish(pa_context_set_sink_volume_by_name(session.context(), kDefaultSink,
                                                       &sink->volume, nullptr, nullptr));

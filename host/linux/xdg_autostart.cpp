@@ -41,7 +41,7 @@ QString execValue(const QString& executable) {
 XdgAutostart::XdgAutostart(QString executable) : _executable(std::move(executable)) {}
 
 QString XdgAutostart::entryPath() {
-    // The base directory specification ignores a relative value.
+    // XDG takes a relative value as unset.
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || QDir::isRelativePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");

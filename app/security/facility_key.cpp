@@ -44,9 +44,13 @@ QByteArray labelled(std::string_view label, const QString& code) {
     return QByteArray(label.data(), static_cast<qsizetype>(label.size())) + code.toUtf8();
 }
 
+// Built in one buffer: it is made for every datagram received.
 QByteArray associatedData(const QString& groupId, std::int64_t ts) {
-    return QByteArray(kProtocol) + '|' + QByteArray::number(kVersion) + '|' + groupId.toUtf8() +
-           '|' + QByteArray::number(static_cast<qint64>(ts));
+    QByteArray aad;
+    aad.reserve(64);
+    aad.append(kProtocol).append('|').append(QByteArray::number(kVersion)).append('|');
+    aad.append(groupId.toUtf8()).append('|').append(QByteArray::number(static_cast<qint64>(ts)));
+    return aad;
 }
 
 // Standard padded base64 in its one canonical spelling (as toBase64 writes it); anything else,

@@ -8,12 +8,14 @@
 #include "mesh/mesh_relay_link.h"
 #include "mesh/mesh_service.h"
 #include "mesh/udp_transport.h"
+#include "relay/relay_link.h"
 #include "settings/settings.h"
 #include "sounds/native_alarm_output.h"
 #include "sounds/sound_library.h"
 #include "sounds/sound_preview.h"
 
 #include <QLocale>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
 // The screens' QML module is linked in statically.
@@ -23,14 +25,38 @@ namespace velmora {
 
 namespace {
 
-// Fetches what the host holds about push notifications. Packets and tokens have nowhere to go
-// until the relay joins; a desktop host never has any.
-QCoro::Task<> takePush() {
-    (void)co_await Native::takePush();
+using namespace std::chrono_literals;
+
+// Hands what the host holds about push notifications to the relay: the packets that came with
+// them, then the push registration. A desktop host never has any.
+QCoro::Task<> takePush(RelayLink& relay) {
+    const std::optional<PushState> push = co_await Native::takePush();
+    if (!push)
+        co_return;
+    for (const QString& packet : push->packets)
+        relay.deliver(packet);
+    if (!push->token.isEmpty())
+        co_await relay.setToken(push->platform, push->token, push->sandbox);
 }
 
-QCoro::Task<> onResume() {
-    co_await takePush();
+QCoro::Task<> takeTimeZone(RelayLink& relay) {
+    relay.setTimeZone((co_await Native::timeZone()).value_or(QString()));
+}
+
+QCoro::Task<> onResume(RelayLink& relay) {
+    co_await takeTimeZone(relay);
+    co_await takePush(relay);
+    co_await relay.refresh();
+    relay.startWatch();
+}
+
+// Runs a relay step every `period` for the life of `owner`.
+void repeat(QObject& owner, std::chrono::milliseconds period, RelayLink& relay,
+            QCoro::Task<> (RelayLink::*step)()) {
+    auto* timer = new QTimer(&owner);
+    QObject::connect(timer, &QTimer::timeout, &relay,
+                     [&relay, step] { QCoro::connect((relay.*step)(), &relay, [] {}); });
+    timer->start(period);
 }
 
 SystemClock& systemClock() {
@@ -66,7 +92,7 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
     // takes over the screen.
     (void)co_await library->ensure(settings->soundId());
 
-    auto* relay = new OfflineRelayLink(&owner);
+    auto* relay = new RelayLink(*settings, systemClock(), httpRelayPost, &owner);
     auto* output = new NativeAlarmOutput(*settings, *library, silentFlagFromEnvironment(), &owner);
 
     AlarmHistory* history = (co_await AlarmHistory::load(folder)).release();
@@ -76,20 +102,31 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
                                  systemClock(), &owner);
     std::shared_ptr<Host> host = Host::ofThisPlatform(*mesh);
 
-    Native::listen(takePush, [host] { return host->sleepWake(); });
+    Native::listen([relay] { return takePush(*relay); }, [host] { return host->sleepWake(); });
 
+    co_await takeTimeZone(*relay);
     co_await host->apply();
     co_await host->sleepWake();
 
     // A newly chosen sound is rendered at once, before any alarm needs it.
     QObject::connect(settings, &Settings::changed, library,
                      [settings, library] { library->ensure(settings->soundId()); });
+    // Registers or leaves the relay as the settings now say.
+    QObject::connect(settings, &Settings::changed, relay,
+                     [relay] { QCoro::connect(relay->sync(), relay, [] {}); });
+    repeat(owner, 60s, *relay, &RelayLink::sync);
 
-    co_await takePush();
+    co_await takePush(*relay);
+
+    relay->setMayWatch([mesh] { return mesh->started(); });
+    QCoro::connect(relay->signUpDesktop(), relay, [] {});
+    relay->startWatch();
+    repeat(owner, 6h, *relay, &RelayLink::refresh);
 
     auto* preview = new SoundPreview(*library, systemClock(), &owner);
 
-    AppServices services{*settings, *history, *mesh, *preview, onResume};
+    AppServices services{*settings, *history, *mesh, *preview,
+                         [relay] { return onResume(*relay); }};
     co_return frontEnd(services);
 }
 

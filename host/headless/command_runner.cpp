@@ -92,6 +92,9 @@ ordered_json CommandRunner::_status() const {
     ordered_json peers = ordered_json::array();
     for (const auto& peer : _mesh.peers())
         peers.push_back(peerJson(peer, _mesh.isOnline(peer)));
+    ordered_json remotes = ordered_json::array();
+    for (const auto& remote : _mesh.remoteDevices())
+        remotes.push_back(remoteJson(remote));
     ordered_json alarms = ordered_json::array();
     for (const auto& alarm : _mesh.alarms()) {
         ordered_json entry = alarmJson(alarm);
@@ -103,6 +106,7 @@ ordered_json CommandRunner::_status() const {
             {"configured", _settings.isConfigured()},
             {"port", _settings.port()},
             {"peers", std::move(peers)},
+            {"remotes", std::move(remotes)},
             {"alarms", std::move(alarms)},
             {"clockWarning", _mesh.clockWarning()}};
 }

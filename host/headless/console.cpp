@@ -14,6 +14,7 @@ MeshView viewOf(const MeshService& mesh) {
     MeshView view;
     for (const auto& peer : mesh.peers())
         view.peers.push_back({peer, mesh.isOnline(peer)});
+    view.remotes = mesh.remoteDevices();
     view.alarms = mesh.alarms();
     view.clockWarning = mesh.clockWarning();
     view.clearedBy = [&mesh](const QString& id) { return mesh.clearedBy(id); };

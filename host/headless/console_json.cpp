@@ -13,6 +13,13 @@ ordered_json peerJson(const Peer& peer, bool online) {
             {"online", online}};
 }
 
+ordered_json remoteJson(const RemoteDevice& device) {
+    return {{"id", utf8(device.id)},
+            {"name", utf8(device.name)},
+            {"location", utf8(device.location)},
+            {"platform", utf8(device.platform)}};
+}
+
 ordered_json alarmJson(const ActiveAlarm& alarm) {
     return {{"id", utf8(alarm.id)},
             {"originId", utf8(alarm.originId)},

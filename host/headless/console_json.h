@@ -2,6 +2,7 @@
 
 #include "mesh/active_alarm.h"
 #include "mesh/peer.h"
+#include "mesh/remote_device.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,8 @@ namespace velmora {
 
 // The shapes that events and the status answer share.
 nlohmann::ordered_json peerJson(const Peer& peer, bool online);
+// id, name, location, platform.
+nlohmann::ordered_json remoteJson(const RemoteDevice& device);
 // id, originId, originName, originLocation, drill, mine.
 nlohmann::ordered_json alarmJson(const ActiveAlarm& alarm);
 // Every acknowledgement as {"device","name"}, by device id.

@@ -11,6 +11,7 @@ using nlohmann::ordered_json;
 std::vector<ordered_json> MeshEvents::next(const MeshView& view) {
     std::vector<ordered_json> events;
     _peers(view, events);
+    _remotes(view, events);
     _ended(view, events);
     _alarms(view, events);
     if (view.clockWarning != _clockWarning) {
@@ -32,6 +33,19 @@ void MeshEvents::_peers(const MeshView& view, std::vector<ordered_json>& events)
     }
     // A peer the mesh forgot is reported again, as new, once it is heard again.
     _reportedPeers = std::move(now);
+}
+
+void MeshEvents::_remotes(const MeshView& view, std::vector<ordered_json>& events) {
+    QHash<QString, ReportedRemote> now;
+    for (const auto& remote : view.remotes) {
+        const ReportedRemote state{remote.name, remote.location, remote.platform};
+        const auto before = _reportedRemotes.constFind(remote.id);
+        if (before == _reportedRemotes.cend() || *before != state)
+            events.push_back(eventJson("remote", remoteJson(remote)));
+        now.insert(remote.id, state);
+    }
+    // One that leaves the list is reported again when it comes back.
+    _reportedRemotes = std::move(now);
 }
 
 void MeshEvents::_ended(const MeshView& view, std::vector<ordered_json>& events) {

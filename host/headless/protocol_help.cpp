@@ -39,6 +39,7 @@ Answers, one per command, in the order of the commands:
     new-facility adds "code" (display form); raise adds "id" (the alarm id);
     status adds "deviceId", "configured", "port",
       "peers": [{"id","name","location","online"}],
+      "remotes": [{"id","name","location","platform"}],
       "alarms": [{"id","originId","originName","originLocation","drill","mine","muted",
                   "acks":[{"device","name"}]}],
       "clockWarning"
@@ -48,6 +49,9 @@ Events, each as it happens:
   {"event":"started","deviceId","configured","port"}            first of all
   {"event":"peer","id","name","location","online"}    a peer first heard, renamed, moved,
                                                       or gone on- or offline
+  {"event":"remote","id","name","location","platform"}
+                                                      a device that the relay knows, not heard
+                                                      here, listed first or changed
   {"event":"alarm","id","originId","originName","originLocation","drill","mine"}
                                                       an alarm became active here
   {"event":"ack","alarm","device","name"}             a device's first acknowledgement

@@ -34,6 +34,7 @@ TEST(ConsoleProtocol, AnswersEveryCommandAndRefusesBadOnesWithoutChange) {
                                    {"configured", false},
                                    {"port", 47474},
                                    {"peers", ordered_json::array()},
+                                   {"remotes", ordered_json::array()},
                                    {"alarms", ordered_json::array()},
                                    {"clockWarning", false}}));
 

@@ -44,6 +44,7 @@ struct Step {
     bool clockWarning = false;
     QHash<QString, QString> clearedBy;
     std::vector<std::string> expected; // compact JSON lines
+    QList<RemoteDevice> remotes = {};
 };
 
 struct Scenario {
@@ -60,6 +61,7 @@ TEST_P(MeshEventsScenario, ReportsWhatChangedSinceTheLastView) {
         MeshView view;
         view.peers = step.peers;
         view.alarms = step.alarms;
+        view.remotes = step.remotes;
         view.clockWarning = step.clockWarning;
         const auto clearedBy = step.clearedBy;
         view.clearedBy = [clearedBy](const QString& id) -> std::optional<QString> {
@@ -74,6 +76,20 @@ TEST_P(MeshEventsScenario, ReportsWhatChangedSinceTheLastView) {
         ++index;
     }
 }
+
+RemoteDevice remote(const char* id, const char* name, const char* location, const char* platform,
+                    bool live = true) {
+    RemoteDevice d;
+    d.id = q(id);
+    d.name = q(name);
+    d.location = q(location);
+    d.platform = q(platform);
+    d.live = live;
+    return d;
+}
+
+const char* kRemoteP =
+    R"({"event":"remote","id":"p","name":"Pia","location":"Bus 3","platform":"ios"})";
 
 const char* kPeerA = R"({"event":"peer","id":"a","name":"Ana","location":"Room 1","online":true})";
 
@@ -106,6 +122,30 @@ INSTANTIATE_TEST_SUITE_P(
                     {R"({"event":"peer","id":"a","name":"Ana B","location":"Hall","online":false})"}},
                 Step{{}, {}, false, {}, {}},
                 Step{{peer("a", "Ana", "Room 1", true)}, {}, false, {}, {kPeerA}},
+            }},
+        Scenario{
+            "RemoteListedChangedGoneAndBack",
+            {
+                Step{{}, {}, false, {}, {kRemoteP}, {remote("p", "Pia", "Bus 3", "ios")}},
+                // Reachability is not reported, only what names the device.
+                Step{{}, {}, false, {}, {}, {remote("p", "Pia", "Bus 3", "ios", false)}},
+                Step{
+                    {},
+                    {},
+                    false,
+                    {},
+                    {R"({"event":"remote","id":"p","name":"Pia","location":"Bus 4","platform":"ios"})",
+                     R"({"event":"remote","id":"q","name":"Quim","location":"","platform":"desktop"})"},
+                    {remote("p", "Pia", "Bus 4", "ios"), remote("q", "Quim", "", "desktop")}},
+                Step{
+                    {},
+                    {},
+                    false,
+                    {},
+                    {R"({"event":"remote","id":"q","name":"Quim","location":"","platform":"android"})"},
+                    {remote("p", "Pia", "Bus 4", "ios"), remote("q", "Quim", "", "android")}},
+                Step{{}, {}, false, {}, {}, {}},
+                Step{{}, {}, false, {}, {kRemoteP}, {remote("p", "Pia", "Bus 3", "ios")}},
             }},
         Scenario{
             "TwoPeersInTheMeshOrder",

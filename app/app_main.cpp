@@ -5,7 +5,6 @@
 #include "core/timer_clock.h"
 #include "history/alarm_history.h"
 #include "host_hooks.h"
-#include "mesh/mesh_relay_link.h"
 #include "mesh/mesh_service.h"
 #include "mesh/udp_transport.h"
 #include "relay/relay_link.h"
@@ -13,6 +12,7 @@
 #include "sounds/native_alarm_output.h"
 #include "sounds/sound_library.h"
 #include "sounds/sound_preview.h"
+#include "update/app_update.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -122,6 +122,9 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
     QCoro::connect(relay->signUpDesktop(), relay, [] {});
     relay->startWatch();
     repeat(owner, 6h, *relay, &RelayLink::refresh);
+
+    auto* update = new AppUpdate(UpdateConfig::ofThisBuild(folder), &Native::quit, &owner);
+    update->start();
 
     auto* preview = new SoundPreview(*library, systemClock(), &owner);
 

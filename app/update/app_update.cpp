@@ -44,10 +44,10 @@ AppUpdate::AppUpdate(UpdateConfig config, std::function<QCoro::Task<>()> quit, Q
 void AppUpdate::start() {
     if (_timer)
         return;
-    check();
+    QCoro::connect(check(), this, [] {});
     _timer = std::make_unique<QTimer>();
     _timer->setInterval(kCheckPeriod);
-    connect(_timer.get(), &QTimer::timeout, this, [this] { check(); });
+    connect(_timer.get(), &QTimer::timeout, this, [this] { QCoro::connect(check(), this, [] {}); });
     _timer->start();
 }
 
@@ -165,13 +165,13 @@ QCoro::Task<> AppUpdate::applyAndRestart(UpdateOffer offer, QString folder) {
 void AppUpdate::downloadOffer() {
     if (!_offer || _phase == Phase::downloading)
         return;
-    _runDownload(*_offer);
+    QCoro::connect(_runDownload(*_offer), this, [] {});
 }
 
 void AppUpdate::installAndRestart() {
     if (_phase != Phase::downloaded || !_downloaded)
         return;
-    applyAndRestart(_downloaded->first, _downloaded->second);
+    QCoro::connect(applyAndRestart(_downloaded->first, _downloaded->second), this, [] {});
 }
 
 QCoro::Task<> AppUpdate::_runDownload(UpdateOffer offer) {

@@ -35,6 +35,8 @@ QCoro::Task<std::optional<ordered_json>> postOnce(QUrl url, QSslConfiguration tr
 
     QTimer deadline;
     deadline.setSingleShot(true);
+    // A coarse timer may fire up to 5% early; a limit is never cut short.
+    deadline.setTimerType(Qt::PreciseTimer);
     const std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
     QNetworkReply* r = reply.get();
     QObject::connect(&deadline, &QTimer::timeout, r, &QNetworkReply::abort);

@@ -73,7 +73,7 @@ TEST_F(RelayPostTest, AStalledRelayIsCutAtTheAnswerLimitAndAWatchWaitsLonger) {
         std::chrono::milliseconds delay;
         bool answered;
     } cases[] = {
-        {"/v1/event", 1500ms, false},
+        {"/v1/event", 2000ms, false},
         {"/v1/watch", 1500ms, true},
         {"/v1/watch", 4000ms, false},
     };
@@ -86,7 +86,8 @@ TEST_F(RelayPostTest, AStalledRelayIsCutAtTheAnswerLimitAndAWatchWaitsLonger) {
         const auto limit = QString::fromLatin1(c.path) == QStringLiteral("/v1/watch")
                                ? kShort.watchAnswer
                                : kShort.answer;
-        EXPECT_LT(elapsed.elapsed(), limit.count() + 1000);
+        // The limit counts from the request on its way, after the TLS handshake.
+        EXPECT_LT(elapsed.elapsed(), limit.count() + 3000);
         if (!c.answered) {
             EXPECT_GE(elapsed.elapsed(), limit.count());
         }

@@ -120,6 +120,19 @@ TEST_F(TransportTest, DrainsEveryWaitingDatagramInOneReadEvent) {
     EXPECT_EQ(received.size(), 50u);
 }
 
+TEST_F(TransportTest, AListenerThatClosesTheTransportStopsTheReading) {
+    auto a = transport();
+    runTask(a->start());
+    QObject::connect(a.get(), &UdpTransport::incoming, [&] { runTask(a->close()); });
+    Probe probe(kCode);
+    for (int i = 0; i < 5; ++i)
+        probe.send(helloFrom("d2"), clock.now());
+    QThread::msleep(50);
+    pump();
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_FALSE(a->isBound());
+}
+
 TEST_F(TransportTest, UnicastAskersGetCopiesFor15SecondsOnce) {
     auto a = transport({}); // limited broadcast only: unreachable here, and ignored
     runTask(a->start());

@@ -1,0 +1,69 @@
+#include "run_task.h"
+#include "security/sha256.h"
+#include "update_fixture.h"
+#include "zip_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cstdio>
+
+namespace velmora {
+namespace {
+
+using test::DownloadSiteStandIn;
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The whole way on Linux: the offer's archive from the site, the script written and started,
+// the quit asked for; the script then copies the new build in and starts it.
+TEST(UpdateRun, DownloadInstallAndRestart) {
+    test::UpdateFixture f;
+    const QString marker = f.folder.filePath(QStringLiteral("restarted"));
+    const QString settings = QDir(f.dataDir).filePath(QStringLiteral("settings.json"));
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"name\":\"Ana\"}");
+    }
+    const QByteArray program = "#!/bin/sh\necho \"$PWD\" > '" + marker.toUtf8() + "'\n";
+    DownloadSiteStandIn::File archive;
+    archive.body = test::makeZip(f.folder.path(), {{QStringLiteral("sondrel-1.2/sondrel"), program},
+                                                   {QStringLiteral("sondrel-1.2/lib/a.txt"), "a"}});
+    ASSERT_FALSE(archive.body.isEmpty());
+    f.site.put(QStringLiteral("/download/sondrel-1.2.0.zip"), archive);
+    const UpdateOffer offer{202701010000, QStringLiteral("1.2.0"),
+                            QStringLiteral("sondrel-1.2.0.zip"), hexOf(sha256(archive.body)),
+                            archive.body.size()};
+
+    ASSERT_TRUE(f.update->canUpdateInPlace());
+    const DownloadOutcome downloaded = runTask(f.update->download(offer, nullptr));
+    ASSERT_TRUE(downloaded.folder) << downloaded.error.toStdString();
+    runTask(f.update->applyAndRestart(offer, *downloaded.folder));
+    EXPECT_EQ(f.quits, 1);
+
+    // This process is not named sondrel, so the script does not wait for it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+    EXPECT_EQ(readFile(marker).trimmed(), f.appDir.toUtf8());
+    EXPECT_EQ(readFile(QDir(f.appDir).filePath(QStringLiteral("sondrel"))), program);
+    EXPECT_EQ(readFile(QDir(f.appDir).filePath(QStringLiteral("lib/a.txt"))), "a");
+    EXPECT_EQ(readFile(settings + QStringLiteral(".before-update")), "{\"name\":\"Ana\"}");
+    const QString log = QDir(f.dataDir).filePath(QStringLiteral("update/update.log"));
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(log).endsWith("done\n"), 10000);
+    const QList<QByteArray> lines = readFile(log).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << readFile(log).toStdString();
+    EXPECT_TRUE(lines[0].endsWith(" update to build 202701010000"));
+    EXPECT_EQ(lines[1], "files copied");
+    EXPECT_EQ(lines[2], "done");
+    EXPECT_FALSE(QFileInfo::exists(QDir(f.dataDir).filePath(QStringLiteral("update/staged"))));
+    std::printf("%s", readFile(log).constData());
+}
+
+} // namespace
+} // namespace velmora

@@ -1,6 +1,7 @@
 #include "update/download.h"
 
 #include "security/sha256.h"
+#include "update/install_check.h"
 #include "update/later_deleter.h"
 #include "update/reply_deadline.h"
 #include "update/reply_pieces.h"
@@ -159,6 +160,10 @@ QCoro::Task<DownloadOutcome> downloadUpdate(DownloadRequest request, UpdateOffer
     if (!folder)
         co_return DownloadOutcome{std::nullopt,
                                   QStringLiteral("the zip holds no ") + request.programFile};
+    // The folder's name comes from the archive and goes into the installer script.
+    if (!isScriptSafePath(*folder))
+        co_return DownloadOutcome{std::nullopt,
+                                  QStringLiteral("the zip's program folder has an unsafe name")};
     co_return DownloadOutcome{*folder, {}};
 }
 

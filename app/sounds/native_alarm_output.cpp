@@ -3,6 +3,8 @@
 #include "core/native.h"
 #include "settings/strings.h"
 
+#include <QPointer>
+
 namespace velmora {
 
 namespace {
@@ -17,7 +19,10 @@ QCoro::Task<> NativeAlarmOutput::start(ActiveAlarm alarm) {
     const quint64 generation = ++_generation;
     QString soundPath;
     if (!_silent) {
+        const QPointer<NativeAlarmOutput> alive(this);
         const SoundFile file = co_await _library.ensure(_settings.soundId());
+        if (!alive)
+            co_return;
         // Without its file the alarm still takes over the screen, in silence: an alarm that
         // is not shown at all would be far worse.
         soundPath = file.path;

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace velmora {
@@ -31,7 +32,11 @@ QCoro::Task<SoundFile> SoundLibrary::ensure(QString soundId) {
                                    }));
         }
         const QFuture<std::optional<QString>> pending = *write;
+        // The write outlives a library closed meanwhile; then nothing of it may be touched.
+        const QPointer<SoundLibrary> alive(this);
         const std::optional<QString> failure = co_await pending;
+        if (!alive)
+            co_return SoundFile{{}, QStringLiteral("The sound library was closed.")};
         // Only the caller that started the write ends it, so a retry after a failure can never
         // run next to a write still going.
         if (mine)

@@ -3,6 +3,8 @@
 #include "core/native.h"
 #include "sounds/alarm_sound.h"
 
+#include <QPointer>
+
 namespace velmora {
 
 namespace {
@@ -14,7 +16,10 @@ SoundPreview::SoundPreview(SoundLibrary& library, TimerClock& clock, QObject* pa
 
 QCoro::Task<std::optional<QString>> SoundPreview::play(QString soundId, double volume) {
     _previewTimer.reset();
+    const QPointer<SoundPreview> alive(this);
     const SoundFile file = co_await _library.ensure(soundId);
+    if (!alive)
+        co_return QStringLiteral("The preview was closed.");
     if (!file.ok())
         co_return file.error;
     _setPlaying(soundId);

@@ -396,8 +396,9 @@ TEST(PlainTexts, EveryPropertyIsWellFormedInBothLanguages) {
             }
         }
     }
-    // Every plain text is bindable: 85 texts besides the language flag.
-    EXPECT_EQ(texts, 85);
+    // Every plain text is bindable: 86 texts besides the language flag (the port field's error
+    // among them).
+    EXPECT_EQ(texts, 86);
 
     const int muteIndex = meta.indexOfProperty("muteHere");
     ASSERT_GE(muteIndex, 0);

@@ -191,6 +191,27 @@ TEST_F(OutputTest, OverlappingEnsuresShareOneWrite) {
     EXPECT_EQ(readFileBytes(soundPath("triple")), soundById(QStringLiteral("triple")).wav());
 }
 
+TEST_F(OutputTest, ClosingDuringAFileWriteEndsEveryWaiterWithoutTouchingIt) {
+    HeldPool pool; // the write finishes only after everything is gone
+    auto s = settings();
+    auto library = std::make_unique<SoundLibrary>(dir.path());
+    auto output = std::make_unique<NativeAlarmOutput>(*s, *library, false);
+    auto preview = std::make_unique<SoundPreview>(*library, clock);
+    auto ensure = library->ensure(QStringLiteral("hilo"));
+    auto start = output->start(alarmFrom("Ana", "Hall", false));
+    auto play = preview->play(QStringLiteral("hilo"), 0.5);
+    preview.reset();
+    output.reset();
+    library.reset();
+    pool.release();
+
+    EXPECT_FALSE(runTask(std::move(ensure)).ok());
+    runTask(std::move(start));
+    EXPECT_TRUE(runTask(std::move(play)).has_value());
+    ScriptedHost::settle();
+    EXPECT_TRUE(host.methods().empty());
+}
+
 TEST_F(OutputTest, AFailedWriteIsTriedAgainNextTime) {
     writeFileBytes(dir.filePath(QStringLiteral("Sondrel")), "x"); // a file where the folder goes
     SoundLibrary library(dir.filePath(QStringLiteral("Sondrel")));

@@ -2,6 +2,8 @@
 #include "file_bytes.h"
 #include "host_channel_handler.h"
 #include "main_window.h"
+#include "recording_services.h"
+#include "window_quit.h"
 
 #include "run_task.h"
 
@@ -24,7 +26,9 @@ struct Start {
     BinaryMessenger appEnd;
     BinaryMessenger hostEnd;
     MainWindow window;
-    HostChannelHandler handler{hostEnd, window};
+    WindowQuit quit{window};
+    test::RecordingServices platform;
+    HostChannelHandler handler{hostEnd, {platform, platform, platform, platform, quit}};
     bool shown = false;
 
     explicit Start(const QString& dataDir) {

@@ -1,5 +1,7 @@
 #include "host_channel_handler.h"
 #include "main_window.h"
+#include "recording_services.h"
+#include "window_quit.h"
 
 #include "engine/method_channel.h"
 #include "run_task.h"
@@ -17,7 +19,9 @@ struct HostFixture {
     BinaryMessenger appEnd;
     BinaryMessenger hostEnd;
     MainWindow window;
-    HostChannelHandler handler{hostEnd, window};
+    WindowQuit quit{window};
+    test::RecordingServices platform;
+    HostChannelHandler handler{hostEnd, {platform, platform, platform, platform, quit}};
     MethodChannel app{appEnd, QStringLiteral("sondrel/native")};
     HostFixture() {
         BinaryMessenger::link(appEnd, hostEnd);

@@ -21,6 +21,7 @@ namespace {
 
 // Headers of a request are small; anything beyond this plus the body limit is cut unread.
 constexpr qsizetype kHeaderAllowance = 16 * 1024;
+constexpr int kAcceptBacklog = 1024;
 // Bytes a connection has sent since its last whole request.
 constexpr char kPendingBytes[] = "velmoraPendingBytes";
 
@@ -81,6 +82,9 @@ public:
                                                QTcpSocket& socket) { _handle(request, socket); });
         auto* tcp = new QSslServer(_http.get());
         tcp->setSslConfiguration(_options.tls);
+        // After a restart every device of every facility comes back at once.
+        tcp->setListenBacklogSize(kAcceptBacklog);
+        tcp->setMaxPendingConnections(kAcceptBacklog);
         QObject::connect(tcp, &QSslServer::startedEncryptionHandshake, tcp,
                          [this](QSslSocket* socket) { _guardSize(socket); });
         if (!tcp->listen(address, port)) {

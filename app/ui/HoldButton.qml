@@ -16,6 +16,8 @@ Item {
 
     width: size
     height: size
+    implicitWidth: size
+    implicitHeight: size
     activeFocusOnTab: false
 
     HoldProgress {

@@ -14,7 +14,6 @@ Page {
     required property StackView navigator
 
     readonly property bool wide: body.width > 760
-    readonly property alias holdButton: button
 
     background: Rectangle { color: "#111316" }
 

@@ -94,17 +94,20 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
             }
         }
-        Flow {
+        // Side by side, or one under the other when the window is too narrow for both.
+        GridLayout {
             Layout.topMargin: 16
             Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: parent.width
-            spacing: 32
+            columns: incoming.width >= 110 + 32 + 150 + 48 ? 2 : 1
+            columnSpacing: 32
+            rowSpacing: 32
 
             RoundButton {
                 objectName: "muteButton"
                 visible: !incoming.view.muted
-                width: 110
-                height: 110
+                Layout.preferredWidth: 110
+                Layout.preferredHeight: 110
+                Layout.alignment: Qt.AlignCenter
                 Accessible.name: Tr.of.muteHere
                 background: Rectangle {
                     radius: width / 2
@@ -132,6 +135,7 @@ Rectangle {
             }
             HoldButton {
                 objectName: "clearButton"
+                Layout.alignment: Qt.AlignCenter
                 label: Tr.of.clear
                 sublabel: Tr.of.clearSub
                 color: "black"

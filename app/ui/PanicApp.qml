@@ -11,8 +11,6 @@ Item {
     required property Settings settings
     required property MeshService mesh
     required property SoundPreview preview
-    readonly property alias navigator: navigator
-    readonly property alias alarmLayer: alarmLayer
 
     Material.theme: Material.Dark
     Material.primary: "#1565C0"

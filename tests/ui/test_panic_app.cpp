@@ -258,6 +258,28 @@ TEST(AlarmLayer, DrillFlashesOrangeWithItsBannerAndMuteHides) {
     EXPECT_NE(shown.alarmView(), nullptr);
 }
 
+TEST(AlarmLayer, MuteAndClearStackInANarrowWindow) {
+    const struct {
+        int width;
+        bool sideBySide;
+    } cases[] = {{1280, true}, {340, true}, {320, false}};
+    for (const auto& c : cases) {
+        UiDevice device;
+        Shown shown(device, c.width, 720);
+        device.alarmFrom(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"),
+                         QStringLiteral("Gym"));
+        auto* mute = qobject_cast<QQuickItem*>(shown.inAlarm("muteButton"));
+        auto* clear = qobject_cast<QQuickItem*>(shown.inAlarm("clearButton"));
+        ASSERT_TRUE(mute && clear);
+        EXPECT_EQ(mute->width(), 110.0);
+        EXPECT_EQ(clear->width(), 150.0);
+        const QPointF m = mute->mapToScene({0, 0});
+        const QPointF k = clear->mapToScene({0, 0});
+        EXPECT_EQ(k.x() >= m.x() + 110 + 32, c.sideBySide) << c.width;
+        EXPECT_EQ(k.y() >= m.y() + 110 + 32, !c.sideBySide) << c.width;
+    }
+}
+
 TEST(AlarmLayer, SentViewCountsAcknowledgementsAndNamesWhoHasNotGotIt) {
     UiDevice device;
     device.hello(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"));

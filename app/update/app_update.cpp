@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QtDebug>
 
 namespace velmora {
@@ -56,11 +57,16 @@ QCoro::Task<FetchOutcome> AppUpdate::_get() {
     request.url = QUrl(_config.siteUrl.toString() + QStringLiteral("/download/quorvik_") +
                        _config.platform + QStringLiteral(".json"));
     request.trust = _config.trust;
-    co_return co_await fetchText(std::move(request));
+    FetchOutcome fetched = co_await fetchText(std::move(request));
+    co_return fetched;
 }
 
 QCoro::Task<> AppUpdate::check() {
+    // Services live as long as their owner; a check still running then ends quietly.
+    const QPointer<AppUpdate> alive(this);
     const FetchOutcome fetched = co_await _get();
+    if (!alive)
+        co_return;
     if (!fetched.answer) {
         qInfo("[UPDATE] check failed: %s", qUtf8Printable(fetched.error));
         co_return;
@@ -69,8 +75,10 @@ QCoro::Task<> AppUpdate::check() {
         qInfo("[UPDATE] no certificate (HTTP %d)", fetched.answer->status);
         co_return;
     }
-    const UpdateVerdict verdict =
-        co_await verifyCertificate(fetched.answer->body.toUtf8(), kRunningBuild);
+    QByteArray certificate = fetched.answer->body.toUtf8();
+    const UpdateVerdict verdict = co_await verifyCertificate(std::move(certificate), kRunningBuild);
+    if (!alive)
+        co_return;
     if (!verdict.offer) {
         qInfo("[UPDATE] no offer: %s", qUtf8Printable(verdict.reason));
         co_return;
@@ -100,8 +108,9 @@ QCoro::Task<ChainAnswer> AppUpdate::isReleaseKeyOnChain(QString address) {
     EthCall call = [node, trust](QString to, QString data) {
         return ethCallOverHttps(node, trust, std::move(to), std::move(data));
     };
-    co_return co_await velmora::isReleaseKeyOnChain(std::move(call), _config.registryAddress,
-                                                    _config.releaseAccount, std::move(address));
+    ChainAnswer answer = co_await velmora::isReleaseKeyOnChain(
+        std::move(call), _config.registryAddress, _config.releaseAccount, std::move(address));
+    co_return answer;
 }
 
 QString AppUpdate::updateDir() const {
@@ -132,7 +141,8 @@ QCoro::Task<DownloadOutcome> AppUpdate::download(UpdateOffer offer,
     request.unpacker = update_platform::unpacker();
     request.idleTimeout = _config.idleTimeout;
     request.progress = std::move(progress);
-    co_return co_await downloadUpdate(std::move(request), std::move(offer));
+    DownloadOutcome outcome = co_await downloadUpdate(std::move(request), std::move(offer));
+    co_return outcome;
 }
 
 bool AppUpdate::canUpdateInPlace() const {
@@ -158,8 +168,9 @@ QCoro::Task<> AppUpdate::applyAndRestart(UpdateOffer offer, QString folder) {
         co_return;
     }
     script.close();
+    const std::function<QCoro::Task<>()> quit = _quit;
     co_await update_platform::launchScript(nativePath(scriptPath));
-    co_await _quit();
+    co_await quit();
 }
 
 void AppUpdate::downloadOffer() {
@@ -178,8 +189,15 @@ QCoro::Task<> AppUpdate::_runDownload(UpdateOffer offer) {
     _downloaded.reset();
     _setProgress(0.0);
     _setPhase(Phase::downloading);
-    const DownloadOutcome outcome =
-        co_await download(offer, [this](double fraction) { _setProgress(fraction); });
+    const QPointer<AppUpdate> alive(this);
+    // g++ 12 mishandles a temporary lambda inside a co_await expression: name it first.
+    std::function<void(double)> progress = [alive](double fraction) {
+        if (alive)
+            alive->_setProgress(fraction);
+    };
+    const DownloadOutcome outcome = co_await download(offer, std::move(progress));
+    if (!alive)
+        co_return;
     if (!outcome.folder) {
         qWarning("[UPDATE] failed: %s", qUtf8Printable(outcome.error));
         _error = outcome.error;

@@ -18,14 +18,15 @@ QCoro::Task<EthCallOutcome> ethCallOverHttps(QUrl node, QSslConfiguration trust,
 
 QCoro::Task<ChainAnswer> isReleaseKeyOnChain(EthCall call, QString registry, QString releaseAccount,
                                              QString signer) {
-    const EthCallOutcome named = co_await call(registry, registryCallData());
+    const QString question = registryCallData();
+    const EthCallOutcome named = co_await call(registry, question);
     if (!named.result)
         co_return ChainAnswer{std::nullopt, named.error};
     const ManagerOutcome manager = managerFromRegistryAnswer(*named.result);
     if (!manager.manager)
         co_return ChainAnswer{std::nullopt, manager.error};
-    const EthCallOutcome session =
-        co_await call(*manager.manager, sessionCallData(releaseAccount, signer));
+    const QString sessionQuestion = sessionCallData(releaseAccount, signer);
+    const EthCallOutcome session = co_await call(*manager.manager, sessionQuestion);
     if (!session.result)
         co_return ChainAnswer{std::nullopt, session.error};
     co_return ChainAnswer{sessionAnswerIsTrue(*session.result), {}};

@@ -65,5 +65,37 @@ TEST(UpdateRun, DownloadInstallAndRestart) {
     std::printf("%s", readFile(log).constData());
 }
 
+// What the update dialog sees: the phase, the progress and the error of a download.
+TEST(UpdateRun, PhaseProgressAndErrorFollowTheDownload) {
+    test::UpdateFixture f;
+    DownloadSiteStandIn::File archive;
+    archive.body = test::makeZip(f.folder.path(), {{QStringLiteral("sondrel"), "new"}});
+    ASSERT_FALSE(archive.body.isEmpty());
+    nlohmann::ordered_json object = test::validSignedObject();
+    object["zip_sha256"] = hexOf(sha256(archive.body)).toStdString();
+    object["zip_size"] = archive.body.size();
+    f.site.put(QStringLiteral("/download/quorvik_linux-x64.json"),
+               {200, test::signedCertificate(f.sessionKey, test::textOf(object))});
+    f.site.put(QStringLiteral("/download/sondrel-1.2.0.zip"), archive);
+
+    f.update->downloadOffer(); // nothing on offer yet
+    EXPECT_EQ(f.update->phase(), AppUpdate::Phase::idle);
+    runTask(f.update->check());
+    ASSERT_TRUE(f.update->hasOffer());
+
+    f.update->downloadOffer();
+    EXPECT_EQ(f.update->phase(), AppUpdate::Phase::downloading);
+    QTRY_COMPARE_WITH_TIMEOUT(f.update->phase(), AppUpdate::Phase::downloaded, 10000);
+    EXPECT_EQ(f.update->progress(), 1.0);
+    EXPECT_TRUE(f.update->error().isEmpty());
+
+    f.site.put(QStringLiteral("/download/sondrel-1.2.0.zip"), {404, "gone"});
+    f.update->downloadOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(f.update->phase(), AppUpdate::Phase::failed, 10000);
+    EXPECT_EQ(f.update->error(), QStringLiteral("download answered HTTP 404"));
+    f.update->installAndRestart(); // only after a finished download
+    EXPECT_EQ(f.quits, 0);
+}
+
 } // namespace
 } // namespace velmora

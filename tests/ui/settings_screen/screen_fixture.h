@@ -45,6 +45,9 @@ struct ScreenServices {
             clock);
     }
 
+    // Lets the host's last answers arrive, so no call is left waiting when the host goes.
+    ~ScreenServices() { ScriptedHost::settle(); }
+
     // A configured device, as the settings screen (not the first run) finds it.
     void configure(const QString& code = kCodeA) {
         velmora::SettingsChange change;

@@ -201,12 +201,11 @@ RelayReply RelayService::_watch(const SignedRequest& request) {
     if (!dev || version == request.body.end() || !version->is_number_integer())
         return error(400, "malformed watch");
     _store.touchDevice(request.group, *dev, _clock());
-    const auto answer = watchAnswer(request.group);
     RelayReply reply;
-    if (answer["v"] == *version)
+    if (Json(_store.version(request.group)) == *version)
         reply.hold = RelayReply::Hold{request.group, *dev};
     else
-        reply.body = answer;
+        reply.body = watchAnswer(request.group);
     return reply;
 }
 

@@ -232,12 +232,16 @@ bool RelayStore::forgetClearsBefore(const QString& group, qint64 ms) {
     return transaction.commit() && changed;
 }
 
+qint64 RelayStore::version(const QString& group) {
+    auto& query = _run("SELECT version FROM facilities WHERE grp = ?", {group});
+    const qint64 version = query.next() ? query.value(0).toLongLong() : 0;
+    query.finish();
+    return version;
+}
+
 FacilityState RelayStore::state(const QString& group) {
     FacilityState state;
-    auto& version = _run("SELECT version FROM facilities WHERE grp = ?", {group});
-    if (version.next())
-        state.version = version.value(0).toLongLong();
-    version.finish();
+    state.version = version(group);
 
     auto& devices = _run("SELECT dev, name, loc, plat, push, seen FROM devices WHERE grp = ?"
                          " ORDER BY dev",

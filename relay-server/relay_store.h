@@ -73,6 +73,7 @@ public:
     bool clearAlarm(const QString& group, const QString& alarm, const QString& pkt, qint64 atMs);
     bool forgetClearsBefore(const QString& group, qint64 ms);
 
+    qint64 version(const QString& group);
     FacilityState state(const QString& group);
 
 private:

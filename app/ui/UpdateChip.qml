@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmora
+
+// Shows only while a verified update is on offer; opens the update dialog for that offer.
+ToolButton {
+    id: chip
+
+    property AppUpdate appUpdate
+
+    visible: appUpdate !== null && appUpdate.hasOffer
+    text: "system_update"
+    font.family: "Material Icons"
+    font.capitalization: Font.MixedCase
+    font.pixelSize: 24
+    Material.foreground: "#4FC3F7"
+    ToolTip.visible: hovered
+    ToolTip.text: Tr.of.updateTitle
+
+    Component {
+        id: dialogMaker
+        UpdateDialog {}
+    }
+
+    onClicked: {
+        const dialog = dialogMaker.createObject(chip, { appUpdate: chip.appUpdate });
+        dialog.closed.connect(dialog.destroy);
+        dialog.open();
+    }
+}

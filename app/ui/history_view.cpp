@@ -1,0 +1,44 @@
+#include "ui/history_view.h"
+
+#include "ui/history_rows.h"
+
+#include <QVariantMap>
+
+namespace velmora {
+
+void HistoryView::setHistory(AlarmHistory* history) {
+    if (_history == history)
+        return;
+    if (_history)
+        _history->disconnect(this);
+    _history = history;
+    if (_history)
+        connect(_history, &AlarmHistory::changed, this, &HistoryView::changed);
+    Q_EMIT changed();
+}
+
+void HistoryView::setStrings(const Strings& strings) {
+    if (_strings == strings)
+        return;
+    _strings = strings;
+    Q_EMIT changed();
+}
+
+QVariantList HistoryView::rows() const {
+    QVariantList rows;
+    if (!_history)
+        return rows;
+    for (const HistoryEntry& entry : _history->entries()) {
+        const HistoryRow row = historyRow(entry, _strings);
+        rows.append(QVariantMap{{QStringLiteral("drill"), row.drill},
+                                {QStringLiteral("title"), row.title},
+                                {QStringLiteral("subtitle"), row.subtitle}});
+    }
+    return rows;
+}
+
+bool HistoryView::empty() const {
+    return !_history || _history->entries().isEmpty();
+}
+
+} // namespace velmora

@@ -1,0 +1,100 @@
+// Draws one scene of the sound picker, the history or the update dialog in a real window and
+// saves it as a PNG:  more_screens_shot <scene> <en|es> <out.png>
+// Scenes: picker, history-empty, history, update-offer, update-not-here, update-downloading,
+// update-installing, update-failed. Run under an X server.
+#include "more_fixture.h"
+#include "update_scene.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdio>
+
+using namespace velmora;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QDateTime today(int hour, int minute) {
+    return QDateTime(QDate(2026, 12, 18), QTime(hour, minute));
+}
+
+bool stageHistory(MoreScreens& app, bool filled) {
+    if (filled) {
+        AlarmHistory& h = *app.device.history;
+        h.raised(today(8, 2), true, u"d1"_s, u"Gym"_s, false, u"Bo"_s);
+        h.acked(u"d1"_s, u"Ana"_s);
+        h.cleared(u"d1"_s, u"Bo"_s, today(8, 4));
+        h.raised(today(11, 40), false, u"a1"_s, u"Front desk"_s, false, u"Cy"_s);
+        h.acked(u"a1"_s, u"Ana"_s);
+        h.acked(u"a1"_s, u"Di"_s);
+        h.cleared(u"a1"_s, QString(), today(11, 52));
+        h.raised(today(14, 7), false, u"a2"_s, u"Room 12"_s, true, u"Ana"_s);
+    }
+    return app.openHistory();
+}
+
+bool stageUpdate(UpdateScene& scene, const QString& scene_name) {
+    const QString zipPath = u"/download/sondrel-1.3.0.zip"_s;
+    if (scene_name == u"update-downloading")
+        scene.f.site.put(zipPath,
+                         {200, scene.zip.left(scene.zip.size() * 6 / 10), scene.zip.size()});
+    if (scene_name == u"update-failed")
+        scene.f.site.put(zipPath, {404, "gone"});
+    if (!scene.offer())
+        return false;
+    if (scene_name == u"update-not-here" && !QDir(scene.f.appDir).removeRecursively())
+        return false;
+    if (!scene.openDialog())
+        return false;
+    if (scene_name == u"update-offer" || scene_name == u"update-not-here")
+        return true;
+    if (!scene.click(u"updateNow"_s))
+        return false;
+    using Phase = UpdateDialogState::Phase;
+    if (scene_name == u"update-downloading")
+        return QTest::qWaitFor([&] { return scene.state()->percent() >= 50; }, 10000);
+    if (scene_name == u"update-installing")
+        return QTest::qWaitFor([&] { return scene.state()->phase() == Phase::Installing; }, 10000);
+    return QTest::qWaitFor([&] { return scene.state()->phase() == Phase::Failed; }, 10000);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: more_screens_shot <scene> <en|es> <out.png>\n");
+        return 2;
+    }
+    const QString& scene = args.at(1);
+    const QString& language = args.at(2);
+    QImage shot;
+    if (scene.startsWith(u"update-")) {
+        UpdateScene s(language);
+        if (!s.ok || !stageUpdate(s, scene))
+            return std::fprintf(stderr, "could not stage %s\n", qPrintable(scene)), 1;
+        // Downloading is caught at once, before the stalled transfer gives up.
+        if (scene != u"update-downloading" && scene != u"update-installing")
+            QTest::qWait(400);
+        shot = s.window.grabWindow();
+    } else {
+        MoreScreens s(language, 800, 900);
+        bool staged = s.ok;
+        if (staged && scene == u"picker") {
+            staged =
+                s.openSoundPicker() && s.click(u"soundToggle_hilo"_s) &&
+                QTest::qWaitFor([&] { return s.device.preview->playingId() == u"hilo"; }, 3000);
+        } else if (staged && scene.startsWith(u"history")) {
+            staged = stageHistory(s, scene == u"history");
+        } else {
+            staged = false;
+        }
+        if (!staged)
+            return std::fprintf(stderr, "could not stage %s\n", qPrintable(scene)), 1;
+        QTest::qWait(400); // transitions and the ripple end
+        shot = s.window.grabWindow();
+    }
+    return shot.save(args.at(3)) ? 0 : 1;
+}

@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Velmora
 
 // One mood of the sound picker: its name, what it is for, and its sounds.
-ColumnLayout {
+Column {
     id: group
 
     // {label, blurb, sounds: [{id, name, chosen, playing}]}
@@ -15,13 +14,14 @@ ColumnLayout {
     spacing: 2
 
     Label {
+        width: group.width
         text: group.mood.label
         font.pixelSize: 18
         font.weight: Font.Medium
     }
     Label {
-        Layout.fillWidth: true
-        Layout.bottomMargin: 6
+        width: group.width
+        bottomPadding: 6
         text: group.mood.blurb
         color: Qt.rgba(1, 1, 1, 0.6)
         wrapMode: Text.Wrap
@@ -34,25 +34,29 @@ ColumnLayout {
             // Made by the repeater inside this group, so the group is its parent.
             readonly property SoundPickerView picker: parent ? (parent as SoundGroup).picker : null
             objectName: "soundRow_" + modelData.id
-            Layout.fillWidth: true
+            width: parent ? parent.width : 0
             onClicked: picker.choose(modelData.id)
-            contentItem: RowLayout {
+            contentItem: Row {
                 spacing: 16
                 Text {
                     objectName: "soundMark_" + row.modelData.id
+                    anchors.verticalCenter: parent.verticalCenter
                     text: row.modelData.chosen ? "radio_button_checked" : "radio_button_unchecked"
                     font.family: "Material Icons"
                     font.pixelSize: 24
                     color: row.modelData.chosen ? "#4FC3F7" : Qt.rgba(1, 1, 1, 0.7)
                 }
                 Label {
-                    Layout.fillWidth: true
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: row.availableWidth - 24 - 48 - 32
                     text: row.modelData.name
                     font.pixelSize: 16
                     elide: Text.ElideRight
                 }
                 ToolButton {
                     objectName: "soundToggle_" + row.modelData.id
+                    width: 48
+                    anchors.verticalCenter: parent.verticalCenter
                     text: row.modelData.playing ? "stop_circle" : "play_circle_outline"
                     font.family: "Material Icons"
                     font.capitalization: Font.MixedCase

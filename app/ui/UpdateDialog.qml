@@ -27,6 +27,15 @@ Dialog {
         radius: 8
     }
     Overlay.modal: Rectangle { color: "#99000000" }
+    header: Label {
+        text: dialog.title
+        padding: 24
+        bottomPadding: 8
+        font.pixelSize: 20
+        font.weight: Font.DemiBold
+        color: "white"
+        wrapMode: Text.Wrap
+    }
 
     UpdateDialogState {
         id: updateState

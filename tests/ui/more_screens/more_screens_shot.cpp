@@ -41,12 +41,15 @@ bool stageUpdate(UpdateScene& scene, const QString& scene_name) {
                          {200, scene.zip.left(scene.zip.size() * 6 / 10), scene.zip.size()});
     if (scene_name == u"update-failed")
         scene.f.site.put(zipPath, {404, "gone"});
-    if (!scene.offer())
+    // The offer alone is never downloaded, so it may announce a realistic size.
+    if (!scene.offer(scene_name == u"update-offer" ? 50331648 : -1))
         return false;
     if (scene_name == u"update-not-here" && !QDir(scene.f.appDir).removeRecursively())
         return false;
-    if (!scene.openDialog())
+    QTest::qWait(500); // the window manager has placed the window
+    if (!scene.openDialog() && !scene.openDialog())
         return false;
+    QTest::mouseMove(&scene.window, QPoint(5, 495)); // no hover tooltip left behind
     if (scene_name == u"update-offer" || scene_name == u"update-not-here")
         return true;
     if (!scene.click(u"updateNow"_s))
@@ -93,7 +96,8 @@ int main(int argc, char** argv) {
         }
         if (!staged)
             return std::fprintf(stderr, "could not stage %s\n", qPrintable(scene)), 1;
-        QTest::qWait(400); // transitions and the ripple end
+        QTest::mouseMove(&s.window, QPoint(790, 890)); // no hover tooltip left behind
+        QTest::qWait(600);                             // transitions and the ripple end
         shot = s.window.grabWindow();
     }
     return shot.save(args.at(3)) ? 0 : 1;

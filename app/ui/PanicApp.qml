@@ -59,12 +59,33 @@ Item {
         }
     }
 
-    AlarmLayer {
-        id: alarmLayer
-        objectName: "alarmLayer"
+    // A popup of its own, above all others: while a modal dialog is open the overlay lets
+    // input reach only the popups stacked above it, so a plain item there would show the alarm
+    // with its buttons dead.
+    Popup {
+        id: alarmPopup
+        objectName: "alarmPopup"
         parent: Overlay.overlay
-        anchors.fill: parent
+        x: 0
+        y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
         z: 1000000
-        mesh: app.mesh
+        padding: 0
+        modal: false
+        closePolicy: Popup.NoAutoClose
+        background: null
+        enter: Transition {}
+        exit: Transition {}
+        visible: alarmLayer.view.mode !== AlarmView.Hidden
+
+        // Sized while the popup is still closed, so a view is laid out for the window at once.
+        AlarmLayer {
+            id: alarmLayer
+            objectName: "alarmLayer"
+            width: alarmPopup.width
+            height: alarmPopup.height
+            mesh: app.mesh
+        }
     }
 }

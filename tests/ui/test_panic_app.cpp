@@ -8,6 +8,7 @@
 
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 using namespace velmora;
 
@@ -271,6 +272,8 @@ TEST(AlarmLayer, MuteAndClearStackInANarrowWindow) {
         auto* mute = qobject_cast<QQuickItem*>(shown.inAlarm("muteButton"));
         auto* clear = qobject_cast<QQuickItem*>(shown.inAlarm("clearButton"));
         ASSERT_TRUE(mute && clear);
+        // The layout settles on the frame after the alarm's popup opens.
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(&shown.window));
         EXPECT_EQ(mute->width(), 110.0);
         EXPECT_EQ(clear->width(), 150.0);
         const QPointF m = mute->mapToScene({0, 0});
@@ -320,15 +323,27 @@ TEST(AlarmLayer, TakesThePointerOnlyWhileAnAlarmIsShown) {
     QTest::mouseRelease(&shown.window, Qt::LeftButton, {}, corner);
 }
 
-TEST(AlarmLayer, LiesInTheWindowOverlayAboveScreensAndDialogs) {
+TEST(AlarmLayer, CoversTheWindowInAPopupOfTheOverlayOnlyWhileAnAlarmShows) {
     UiDevice device;
     Shown shown(device);
+    QObject* popup = shown.item("alarmPopup");
+    ASSERT_NE(popup, nullptr);
+    auto* overlay = popup->property("parent").value<QQuickItem*>();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_STREQ(overlay->metaObject()->className(), "QQuickOverlay");
+    EXPECT_FALSE(popup->property("visible").toBool());
+
+    device.alarmFrom(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"),
+                     QStringLiteral("Gym"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 2000));
     auto* layer = qobject_cast<QQuickItem*>(shown.item("alarmLayer"));
     ASSERT_NE(layer, nullptr);
-    ASSERT_NE(layer->parentItem(), nullptr);
-    EXPECT_STREQ(layer->parentItem()->metaObject()->className(), "QQuickOverlay");
+    EXPECT_EQ(layer->mapToScene(QPointF(0, 0)), QPointF(0, 0));
     EXPECT_EQ(layer->width(), shown.window.width());
     EXPECT_EQ(layer->height(), shown.window.height());
+
+    device.mesh->clearAlarm(device.mesh->alarms().first().id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 2000));
 }
 
 } // namespace

@@ -66,6 +66,20 @@ struct ScreenServices {
         hello.l = QStringLiteral("Front desk");
         mesh->handle({hello, QStringLiteral("127.0.0.2"), false, clock.now()});
     }
+    // That device raises an alarm.
+    void hearAlarm(const QString& id) {
+        velmora::Msg alarm;
+        alarm.t = velmora::MsgType::alarm;
+        alarm.g = settings->facilityKey()->groupId();
+        alarm.id = id;
+        alarm.n = QStringLiteral("Bo");
+        alarm.l = QStringLiteral("Front desk");
+        alarm.a = id + QStringLiteral("-") + QString::number(clock.nowMs());
+        alarm.o = id;
+        alarm.on = alarm.n;
+        alarm.ol = alarm.l;
+        mesh->handle({alarm, QStringLiteral("127.0.0.2"), false, clock.now()});
+    }
 
     QTemporaryDir dir;
     ScriptedHost host;

@@ -63,7 +63,6 @@ bool stage(const QString& scene, ScreenServices& s, ShownRoot& root) {
         return ok;
     }
     if (scene == u"join-error") {
-        root.setAlarmLayerAside();
         if (!openSettings(root) || !expand(root, u"facilitySection"_s) ||
             !root.click(u"facilityJoinOther"_s))
             return false;

@@ -26,9 +26,6 @@ struct ShownRoot {
         return window.findChild<QObject*>(name);
     }
     QQuickItem* item(const QString& name) { return qobject_cast<QQuickItem*>(find(name)); }
-    // Until the alarm layer lets presses through to modal dialogs while it shows nothing, the
-    // dialog tests set it aside; they never raise an alarm.
-    void setAlarmLayerAside() { find(QStringLiteral("alarmLayer"))->setProperty("visible", false); }
     bool shown(const QString& name) {
         QQuickItem* i = item(name);
         return i && i->isVisible();

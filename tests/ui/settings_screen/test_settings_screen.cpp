@@ -100,7 +100,6 @@ TEST(SettingsScreen, JoinDialogKeepsABadCodeAndAsksBeforeJoining) {
     s.configure();
     s.hearPeer(u"00112233aabbccdd"_s);
     ShownRoot root(s);
-    root.setAlarmLayerAside();
     ASSERT_TRUE(openSettings(root));
     ASSERT_TRUE(expand(root, u"facilitySection"_s));
     ASSERT_TRUE(root.click(u"facilityJoinOther"_s));
@@ -132,7 +131,6 @@ TEST(SettingsScreen, JoiningTheCurrentCodeAsksNothingAndCancelKeepsAll) {
     s.configure();
     s.hearPeer(u"00112233aabbccdd"_s);
     ShownRoot root(s);
-    root.setAlarmLayerAside();
     ASSERT_TRUE(openSettings(root));
     ASSERT_TRUE(expand(root, u"facilitySection"_s));
 
@@ -161,7 +159,6 @@ TEST(SettingsScreen, RenewalShowsANewCodeAtOnce) {
     ScreenServices s;
     s.configure();
     ShownRoot root(s);
-    root.setAlarmLayerAside();
     ASSERT_TRUE(openSettings(root));
     ASSERT_TRUE(expand(root, u"facilitySection"_s));
     ASSERT_TRUE(root.click(u"facilityRenew"_s));
@@ -171,6 +168,22 @@ TEST(SettingsScreen, RenewalShowsANewCodeAtOnce) {
     EXPECT_EQ(root.text(u"facilityCodeText"_s), formatFacilityCode(s.settings->code()));
     EXPECT_EQ(root.find(u"facilityQr"_s)->property("text").toString(),
               u"bex41://join/"_s + s.settings->code());
+}
+
+TEST(SettingsScreen, AnAlarmOverAnOpenDialogTakesItsClicks) {
+    ScreenServices s;
+    s.configure();
+    ShownRoot root(s);
+    ASSERT_TRUE(openSettings(root));
+    ASSERT_TRUE(expand(root, u"facilitySection"_s));
+    ASSERT_TRUE(root.click(u"facilityJoinOther"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.isOpen(u"joinDialog"_s); }, 2000));
+
+    s.hearAlarm(u"00112233aabbccdd"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.shown(u"muteButton"_s); }, 2000));
+    ASSERT_TRUE(root.click(u"muteButton"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !root.shown(u"muteButton"_s); }, 2000));
+    EXPECT_TRUE(s.mesh->alarms().first().muted);
 }
 
 TEST(SettingsScreen, PortOutsideTheRangeShowsItsErrorAndSavesNothing) {

@@ -1,5 +1,6 @@
 #include "app_main.h"
 
+#include "core/https_trust.h"
 #include "core/native.h"
 #include "core/silent_flag.h"
 #include "core/timer_clock.h"
@@ -13,6 +14,8 @@
 #include "sounds/sound_library.h"
 #include "sounds/sound_preview.h"
 #include "update/app_update.h"
+
+#include <velmora/build_config.h>
 
 #include <QLocale>
 #include <QTimer>
@@ -77,8 +80,13 @@ MeshService::TransportFactory transportsFor(Settings& settings) {
 
 } // namespace
 
+AppEndpoints AppEndpoints::ofThisBuild() {
+    return {QUrl(QString::fromUtf8(build::kRelayUrl.data(), qsizetype(build::kRelayUrl.size()))),
+            httpsConfiguration()};
+}
+
 QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QObject& owner,
-                          FrontEnd frontEnd) {
+                          FrontEnd frontEnd, AppEndpoints endpoints) {
     Q_UNUSED(arguments);
     Native::attach(messenger);
     const QString folder = Native::dataDir();
@@ -92,7 +100,8 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
     // takes over the screen.
     (void)co_await library->ensure(settings->soundId());
 
-    auto* relay = new RelayLink(*settings, systemClock(), httpRelayPost, &owner);
+    auto* relay = new RelayLink(*settings, systemClock(),
+                                relayPostTo(endpoints.relayUrl, endpoints.trust), &owner);
     auto* output = new NativeAlarmOutput(*settings, *library, silentFlagFromEnvironment(), &owner);
 
     AlarmHistory* history = (co_await AlarmHistory::load(folder)).release();

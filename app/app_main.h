@@ -4,7 +4,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -25,12 +27,21 @@ struct AppServices {
     std::function<QCoro::Task<>()> onResume;
 };
 
+// Where the app's online services are and whom it trusts on HTTPS. The shipped programs always
+// take the build's; only test programs start the app against their own relay.
+struct AppEndpoints {
+    QUrl relayUrl;
+    QSslConfiguration trust;
+
+    static AppEndpoints ofThisBuild();
+};
+
 // Shows what the user sees (the root screen, or a console); false when it cannot.
 using FrontEnd = std::function<bool(AppServices& services)>;
 
 // The app's one entry: runs the start-up order, creating every service as a child of `owner`,
 // then hands them to the front end. Completes with the front end's answer.
 QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QObject& owner,
-                          FrontEnd frontEnd);
+                          FrontEnd frontEnd, AppEndpoints endpoints = AppEndpoints::ofThisBuild());
 
 } // namespace velmora

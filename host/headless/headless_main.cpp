@@ -13,7 +13,7 @@
 
 namespace velmora {
 
-int runHeadless(int argc, char** argv) {
+int runHeadless(int argc, char** argv, const std::function<AppEndpoints()>& endpoints) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
 
@@ -38,7 +38,8 @@ int runHeadless(int argc, char** argv) {
         return true;
     };
     int exitCode = 0;
-    QCoro::connect(appMain(arguments, appEnd, owner, showConsole), &owner, [&](bool shown) {
+    auto started = appMain(arguments, appEnd, owner, showConsole, endpoints());
+    QCoro::connect(std::move(started), &owner, [&](bool shown) {
         if (!shown) {
             std::fputs("sondrel: the start-up failed\n", stderr);
             exitCode = 1;

@@ -12,6 +12,8 @@ Page {
     required property MeshService mesh
     required property SoundPreview preview
     required property StackView navigator
+    // The self-update, when this build has one; the chip stays hidden without it.
+    property AppUpdate appUpdate: null
 
     readonly property bool wide: body.width > 760
 
@@ -44,6 +46,10 @@ Page {
                 }
             }
             Item { Layout.fillWidth: true }
+            UpdateChip {
+                objectName: "updateChip"
+                appUpdate: screen.appUpdate
+            }
             ToolButton {
                 objectName: "historyAction"
                 text: "history"

@@ -101,3 +101,11 @@ TEST(HistoryScreen, BackReturnsHome) {
     ASSERT_TRUE(app.click(u"historyBack"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return app.depth() == 1 && app.settled(); }, 3000));
 }
+
+TEST(HomeScreen, TheUpdateChipTakesNoRoomWithoutAnUpdate) {
+    MoreScreens app;
+    ASSERT_TRUE(app.ok);
+    ASSERT_NE(app.item(u"updateChip"_s), nullptr);
+    EXPECT_FALSE(app.shown(u"updateChip"_s));
+    EXPECT_TRUE(app.shown(u"historyAction"_s));
+}

@@ -162,10 +162,15 @@ Item {
                    },
                    3000);
     }
-    // Opens the dialog from the chip, as a user does.
+    // Opens the dialog from the chip, as a user does. A chip that has only just appeared may
+    // not be laid out in its place yet, so a press that missed it is tried again.
     bool openDialog() {
-        return click(QStringLiteral("updateChip")) &&
-               QTest::qWaitFor([&] { return dialogOpen(); }, 2000);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (click(QStringLiteral("updateChip")) &&
+                QTest::qWaitFor([&] { return dialogOpen(); }, 700))
+                return true;
+        }
+        return false;
     }
 
     velmora::test::UpdateFixture f;

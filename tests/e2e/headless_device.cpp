@@ -17,8 +17,12 @@ qint64 testClockNs() {
     return clock.nsecsElapsed();
 }
 
+QStringList sondrelHeadless() {
+    return {QStringLiteral(SONDREL_PATH), QStringLiteral("--headless")};
+}
+
 HeadlessDevice::HeadlessDevice(QString label, const QString& netns, const QString& dataDir,
-                               QProcessEnvironment env)
+                               QProcessEnvironment env, const QStringList& command)
     : _label(std::move(label)), _dataDir(dataDir), _process(std::make_unique<QProcess>()) {
     env.insert(QStringLiteral("PANIC_DATA_DIR"), dataDir);
     _process->setProcessEnvironment(env);
@@ -28,8 +32,7 @@ HeadlessDevice::HeadlessDevice(QString label, const QString& netns, const QStrin
     QObject::connect(_process.get(), &QProcess::readyReadStandardError,
                      [this] { _errors += _process->readAllStandardError(); });
     _process->start(QStringLiteral("ip"),
-                    {QStringLiteral("netns"), QStringLiteral("exec"), netns,
-                     QStringLiteral(SONDREL_PATH), QStringLiteral("--headless")});
+                    QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns} + command);
 }
 
 HeadlessDevice::~HeadlessDevice() {

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -20,15 +21,18 @@ struct DeviceLine {
     qint64 atNs = 0;
 };
 
-// A `sondrel --headless` process inside a network namespace (`ip netns exec`). It is killed
-// when this object goes, and also when the test process dies (parent-death signal).
+// The program and arguments of the shipped headless device.
+QStringList sondrelHeadless();
+
+// A `sondrel --headless` process (or `command`) inside a network namespace (`ip netns exec`). It is
+// killed when this object goes, and also when the test process dies (parent-death signal).
 class HeadlessDevice {
 public:
     using Match = std::function<bool(const nlohmann::ordered_json& line)>;
 
     // `env` is the device's whole environment; `dataDir` becomes its PANIC_DATA_DIR.
     HeadlessDevice(QString label, const QString& netns, const QString& dataDir,
-                   QProcessEnvironment env);
+                   QProcessEnvironment env, const QStringList& command = sondrelHeadless());
     ~HeadlessDevice();
 
     // Waits for the "started" event; false when it does not come.

@@ -21,20 +21,18 @@ MeshLab::~MeshLab() {
     _net.reset();
 }
 
-HeadlessDevice& MeshLab::launch(int index, const std::optional<DeviceSetup>& setup,
-                                const QProcessEnvironment& extra) {
-    const QString dir = _data.filePath(QStringLiteral("device") + QString::number(index));
-    QDir().mkpath(dir);
-    if (setup) {
-        const nlohmann::ordered_json settings{{"name", setup->name.toStdString()},
-                                              {"location", setup->location.toStdString()},
-                                              {"code", setup->code.toStdString()},
-                                              {"port", setup->port},
-                                              {"language", "en"}};
-        QFile file(QDir(dir).filePath(QStringLiteral("settings.json")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QByteArray::fromStdString(settings.dump()));
-    }
+void writeDeviceSettings(const QString& dir, const DeviceSetup& setup) {
+    const nlohmann::ordered_json settings{{"name", setup.name.toStdString()},
+                                          {"location", setup.location.toStdString()},
+                                          {"code", setup.code.toStdString()},
+                                          {"port", setup.port},
+                                          {"language", "en"}};
+    QFile file(QDir(dir).filePath(QStringLiteral("settings.json")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray::fromStdString(settings.dump()));
+}
+
+QProcessEnvironment headlessEnvironment(const QProcessEnvironment& extra) {
     // No display of any kind: the headless device must not need one.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -42,10 +40,19 @@ HeadlessDevice& MeshLab::launch(int index, const std::optional<DeviceSetup>& set
     env.insert(QStringLiteral("PANIC_SILENT"), QStringLiteral("1"));
     for (const QString& key : extra.keys())
         env.insert(key, extra.value(key));
-    _devices.at(index) =
-        std::make_unique<HeadlessDevice>(QStringLiteral("device ") + QString::number(index) +
-                                             QStringLiteral(" (") + NetnsLab::address(index) + u')',
-                                         _net->deviceNamespace(index), dir, env);
+    return env;
+}
+
+HeadlessDevice& MeshLab::launch(int index, const std::optional<DeviceSetup>& setup,
+                                const QProcessEnvironment& extra) {
+    const QString dir = _data.filePath(QStringLiteral("device") + QString::number(index));
+    QDir().mkpath(dir);
+    if (setup)
+        writeDeviceSettings(dir, *setup);
+    _devices.at(index) = std::make_unique<HeadlessDevice>(
+        QStringLiteral("device ") + QString::number(index) + QStringLiteral(" (") +
+            NetnsLab::address(index) + u')',
+        _net->deviceNamespace(index), dir, headlessEnvironment(extra));
     return *_devices.at(index);
 }
 

@@ -20,6 +20,11 @@ struct DeviceSetup {
     int port = 47474;
 };
 
+// Writes `setup` as the settings.json of the data folder `dir`.
+void writeDeviceSettings(const QString& dir, const DeviceSetup& setup);
+// The environment of a headless device: no display of any kind, silent, plus `extra`.
+QProcessEnvironment headlessEnvironment(const QProcessEnvironment& extra = {});
+
 // Headless devices, one per namespace of a NetnsLab, each with its own data folder in one
 // temporary folder. Devices go first on teardown, then the namespaces.
 class MeshLab {

@@ -26,11 +26,6 @@ void killEverythingIn(const QString& ns) {
         ::kill(pid.toInt(), SIGKILL);
 }
 
-void removeNamespace(const QString& ns) {
-    killEverythingIn(ns);
-    (void)runTool(kIp, {QStringLiteral("netns"), QStringLiteral("delete"), ns});
-}
-
 // Namespaces left by a run that was killed before it could clean up.
 void removeOrphans() {
     QString list;
@@ -48,6 +43,11 @@ void removeOrphans() {
 }
 
 } // namespace
+
+void removeNamespace(const QString& ns) {
+    killEverythingIn(ns);
+    (void)runTool(kIp, {QStringLiteral("netns"), QStringLiteral("delete"), ns});
+}
 
 std::optional<QString> runTool(const QString& program, const QStringList& arguments,
                                QString* output) {

@@ -40,6 +40,9 @@ private:
     QStringList _made;
 };
 
+// Kills whatever runs in the namespace, then deletes it.
+void removeNamespace(const QString& ns);
+
 // Runs a program to its end; empty on success, else what went wrong with its error output.
 std::optional<QString> runTool(const QString& program, const QStringList& arguments,
                                QString* output = nullptr);

@@ -42,8 +42,8 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509_EXTENSION_free(ext);
 }
 
-Cert newCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey,
-             long serial) {
+Cert newCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, long serial,
+             const QString& serverIp = {}) {
     Cert cert(X509_new());
     require(cert != nullptr, "certificate");
     X509_set_version(cert.get(), 2);
@@ -63,7 +63,10 @@ Cert newCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issu
         addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
         addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
         addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-        addExtension(cert.get(), signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+        QByteArray names = "IP:127.0.0.1,DNS:localhost";
+        if (!serverIp.isEmpty())
+            names += ",IP:" + serverIp.toLatin1();
+        addExtension(cert.get(), signer, NID_subject_alt_name, names.constData());
     }
     addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
     require(X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()) > 0, "signing");
@@ -88,11 +91,11 @@ QByteArray pemOf(EVP_PKEY* key) {
 
 } // namespace
 
-TestTls makeTestTls(const QString& folder) {
+TestTls makeTestTls(const QString& folder, const QString& serverIp) {
     const Key caKey = newKey();
     const Cert ca = newCert(caKey.get(), "Velmora test CA", nullptr, nullptr, 1);
     const Key leafKey = newKey();
-    const Cert leaf = newCert(leafKey.get(), "127.0.0.1", ca.get(), caKey.get(), 2);
+    const Cert leaf = newCert(leafKey.get(), "127.0.0.1", ca.get(), caKey.get(), 2, serverIp);
 
     TestTls tls;
     tls.ca = QSslCertificate(pemOf(ca.get()), QSsl::Pem);

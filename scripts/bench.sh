@@ -127,6 +127,26 @@ table=$work/table.md
     else
         row "Start-up" "did not run: $(tail -n 1 "$out")" "" "" ""
     fi
+
+    # The alarm path into a windowed device under Xvfb with a null sink, namespaces as above.
+    out=$work/alarm
+    if "$root/tests/host/desktop_session.sh" "$build/bench/alarm_latency" >"$out" 2>&1; then
+        heard=$(number_after "$out" "headless device hears it (baseline):")
+        handled=$(number_after "$out" "alarmStart handled:")
+        framed=$(number_after "$out" "alarm view, first frame:")
+        audible=$(number_after "$out" "sound audible in the recording: *median")
+        missed=$(sed -n 's/.*(only \([0-9]*\) of the \([0-9]*\) alarms.*/, \1 of \2 heard/p' "$out")
+        tone=$(sed -n 's/.*written to audible: *median *\(-\{0,1\}[0-9][0-9.]*\).*/\1/p' "$out")
+        row "Raise to alarmStart handled by the window's host (median of 20)" "$handled ms" \
+            "a headless device hears it $heard ms" "$(ratio "$handled" "$heard")" ""
+        row "Raise to the alarm view's first frame (median of 20)" "$framed ms" \
+            "a headless device hears it $heard ms" "$(ratio "$framed" "$heard")" ""
+        row "Raise to the sound audible in the sink (median of 20)" "${audible:-none} ms$missed" \
+            "a headless device hears it $heard ms (recording offset $tone ms)" \
+            "$(ratio "$audible" "$heard")" ""
+    else
+        row "Alarm path into a window" "did not run: $(tail -n 1 "$out")" "" "" ""
+    fi
 } >"$table"
 
 cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -n 1)

@@ -13,8 +13,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/prctl.h>
 #include <time.h>
@@ -65,14 +67,18 @@ void startChild(QProcess& process, const QString& program, const QStringList& ar
     process.start(program, arguments);
 }
 
-// Raw mono samples from the null sink's monitor, with when each piece arrived.
+// Raw mono samples from the null sink's monitor, written to a file so that a busy reader never
+// holds the recorder back, and how far the file had grown at each moment.
 class Recording {
 public:
-    Recording() {
-        QObject::connect(&_process, &QProcess::readyReadStandardOutput, [this] {
-            _samples += _process.readAllStandardOutput();
-            _pieces.push_back({monotonicNs(), _samples.size() / 2});
+    explicit Recording(const QString& file) : _file(file) {
+        _process.setStandardOutputFile(file);
+        QObject::connect(&_poll, &QTimer::timeout, [this] {
+            const qint64 samples = QFileInfo(_file).size() / 2;
+            if (_pieces.empty() || _pieces.back().endSample != samples)
+                _pieces.push_back({monotonicNs(), samples});
         });
+        _poll.start(2);
         startChild(_process, QStringLiteral("pacat"),
                    {QStringLiteral("--record"), QStringLiteral("--raw"),
                     QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
@@ -80,12 +86,18 @@ public:
                     QStringLiteral("--device=alarm_sink.monitor")});
     }
     ~Recording() {
-        _process.disconnect();
         _process.kill();
         _process.waitForFinished(3000);
     }
 
     bool started() { return _process.waitForStarted(5000); }
+    // Stops polling and reads what was recorded.
+    void finish() {
+        _poll.stop();
+        QFile file(_file);
+        if (file.open(QIODevice::ReadOnly))
+            _samples = file.readAll();
+    }
 
     // The first audible sample at or after `fromNs`, as a time; -1 when there is none.
     qint64 audibleAfter(qint64 fromNs) const {
@@ -107,8 +119,7 @@ private:
 
     // Where sample 0 lies on the clock, judged from the pieces that arrived within a second of
     // `ns`: a piece arrives no earlier than its last sample was recorded, so the earliest
-    // arrival minus its length is the closest. Judged locally, since the sink's clock drifts
-    // and a slow reader loses samples.
+    // arrival minus its length is the closest. Judged locally, since the sink's clock drifts.
     qint64 _startNear(qint64 ns) const {
         qint64 start = std::numeric_limits<qint64>::max();
         for (const Piece& piece : _pieces)
@@ -117,7 +128,9 @@ private:
         return start;
     }
 
+    const QString _file;
     QProcess _process;
+    QTimer _poll;
     QByteArray _samples;
     std::vector<Piece> _pieces;
 };
@@ -235,7 +248,7 @@ int run() {
     }
     MeshLab& lab = *std::get<std::unique_ptr<MeshLab>>(made);
     QTemporaryDir windowData;
-    Recording recording;
+    Recording recording(windowData.filePath(QStringLiteral("sink.raw")));
     ToneStream tones;
     HeadlessDevice& raiser =
         lab.launch(0, DeviceSetup{QStringLiteral("Raiser"), QStringLiteral("Room 1"), kCode});
@@ -283,12 +296,16 @@ int run() {
         clearedAt.push_back(clearNs);
         toneAt.push_back(toneNs);
     }
+    recording.finish();
+    QByteArray soundRuns; // ms per alarm, "-" for silence until the clear
     // An alarm heard only after its clear was not heard at all.
     for (std::size_t i = 0; i < raisedAt.size(); ++i) {
         const qint64 sound = recording.audibleAfter(raisedAt[i] - kLeadNs);
         const qint64 tone = recording.audibleAfter(toneAt[i] - kLeadNs);
-        if (sound >= 0 && sound < clearedAt[i])
+        const bool heardInTime = sound >= 0 && sound < clearedAt[i];
+        if (heardInTime)
             audible.push_back(static_cast<double>(sound - raisedAt[i]) / 1e6);
+        soundRuns += heardInTime ? QByteArray::number(audible.back(), 'f', 0) + ' ' : "- ";
         if (tone >= 0)
             toneAudible.push_back(static_cast<double>(tone - toneAt[i]) / 1e6);
     }
@@ -304,8 +321,8 @@ int run() {
     else
         printRow("sound audible in the recording:", audible, hearing);
     if (!audible.empty() && audible.size() < heard.size())
-        std::printf("  (only %zu of the %d alarms were audible before their clear)\n",
-                    audible.size(), kAlarms);
+        std::printf("  (only %zu of the %d alarms were audible before their clear: %s)\n",
+                    audible.size(), kAlarms, soundRuns.trimmed().constData());
     std::printf("The recording's own offset, %zu tones written into an open stream:\n",
                 toneAudible.size());
     std::printf("  %-40s median %8.2f ms, p90 %8.2f ms\n",

@@ -137,8 +137,8 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
 
     auto* preview = new SoundPreview(*library, systemClock(), &owner);
 
-    AppServices services{*settings, *history, *mesh, *preview,
-                         [relay] { return onResume(*relay); }};
+    auto resume = [relay] { return onResume(*relay); };
+    AppServices services{*settings, *history, *mesh, *preview, *update, resume};
     co_return frontEnd(services);
 }
 

@@ -13,6 +13,7 @@
 namespace velmora {
 
 class AlarmHistory;
+class AppUpdate;
 class MeshService;
 class Settings;
 class SoundPreview;
@@ -23,6 +24,7 @@ struct AppServices {
     AlarmHistory& history;
     MeshService& mesh;
     SoundPreview& preview;
+    AppUpdate& update;
     // Run when the app comes (back) to the foreground.
     std::function<QCoro::Task<>()> onResume;
 };

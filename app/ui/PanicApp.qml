@@ -11,6 +11,8 @@ Item {
     required property Settings settings
     required property MeshService mesh
     required property SoundPreview preview
+    // Offers new builds on the home screen; none in tests that do not need it.
+    property AppUpdate appUpdate: null
 
     Material.theme: Material.Dark
     Material.primary: "#1565C0"
@@ -53,7 +55,9 @@ Item {
                 preview: app.preview,
                 navigator: navigator
             };
-            if (!app.settings.isConfigured)
+            if (app.settings.isConfigured)
+                services.appUpdate = app.appUpdate;
+            else
                 services.firstRun = true;
             setSource(screen, services);
         }

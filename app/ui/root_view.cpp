@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 #include "sounds/sound_preview.h"
 #include "ui/foreground_watch.h"
+#include "update/app_update.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -28,7 +29,7 @@ void prepareProcess() {
 } // namespace
 
 bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh, SoundPreview& preview,
-              std::function<void()> onResume) {
+              std::function<void()> onResume, AppUpdate* update) {
     prepareProcess();
     auto* engine = new QQmlEngine(&window);
     // The toolkit's own texts stay in US English; every text of ours comes from Strings.
@@ -47,6 +48,7 @@ bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh, Sound
                   {QStringLiteral("settings"), QVariant::fromValue<QObject*>(&settings)},
                   {QStringLiteral("mesh"), QVariant::fromValue<QObject*>(&mesh)},
                   {QStringLiteral("preview"), QVariant::fromValue<QObject*>(&preview)},
+                  {QStringLiteral("appUpdate"), QVariant::fromValue<QObject*>(update)},
               });
     root->setParent(&window);
     root->setParentItem(window.contentItem());

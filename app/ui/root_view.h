@@ -6,13 +6,16 @@
 
 namespace velmora {
 
+class AppUpdate;
 class MeshService;
 class Settings;
 class SoundPreview;
 
 // Loads the app root over the whole window and keeps `onResume` running on every return to
-// the foreground. Returns false when the root cannot load.
+// the foreground; the home screen offers `update`'s new builds when there is one. Returns false
+// when the root cannot load.
 [[nodiscard]] bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh,
-                            SoundPreview& preview, std::function<void()> onResume);
+                            SoundPreview& preview, std::function<void()> onResume,
+                            AppUpdate* update = nullptr);
 
 } // namespace velmora

@@ -46,7 +46,8 @@ int runWindow(int argc, char** argv) {
         auto resume = [&window, onResume = services.onResume] {
             QCoro::connect(onResume(), &window, [] {});
         };
-        return showRoot(window, services.settings, services.mesh, services.preview, resume);
+        return showRoot(window, services.settings, services.mesh, services.preview, resume,
+                        &services.update);
     };
     QCoro::connect(appMain(arguments, appEnd, window, showRootScreen), &window, [&](bool shown) {
         if (shown) {

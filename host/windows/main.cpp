@@ -65,7 +65,8 @@ int runWindow(int argc, char** argv) {
         auto resume = [&window, onResume = services.onResume] {
             QCoro::connect(onResume(), &window, [] {});
         };
-        return showRoot(window, services.settings, services.mesh, services.preview, resume);
+        return showRoot(window, services.settings, services.mesh, services.preview, resume,
+                        &services.update);
     };
     QCoro::connect(appMain(applicationArguments(), appEnd, window, showRootScreen), &window,
                    [&](bool shown) {

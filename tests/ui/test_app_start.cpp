@@ -12,6 +12,7 @@
 
 #include "settings/settings.h"
 #include "ui/root_view.h"
+#include "update/app_update.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -35,7 +36,9 @@ struct Start {
         BinaryMessenger::link(appEnd, hostEnd);
         qputenv("PANIC_DATA_DIR", dataDir.toUtf8());
         shown = runTask(appMain({}, appEnd, window, [this](AppServices& services) {
-            return showRoot(window, services.settings, services.mesh, services.preview, [] {});
+            return showRoot(
+                window, services.settings, services.mesh, services.preview, [] {},
+                &services.update);
         }));
         qunsetenv("PANIC_DATA_DIR");
     }
@@ -91,6 +94,15 @@ TEST(AppStart, ConfiguredDeviceOpensOnTheHomeScreen) {
     EXPECT_EQ(start.deviceId(), QStringLiteral("00112233aabbccdd"));
     EXPECT_EQ(start.home(), QStringLiteral("HomeScreen.qml"));
     EXPECT_EQ(start.text("deviceLine"), QStringLiteral("Ana · Room 12"));
+
+    // The home screen offers the app's own updates.
+    const auto* update = start.window.findChild<AppUpdate*>();
+    ASSERT_NE(update, nullptr);
+    const auto* home = start.window.findChild<QObject*>(QStringLiteral("home"));
+    ASSERT_NE(home, nullptr);
+    const auto* screen = home->property("item").value<QObject*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->property("appUpdate").value<QObject*>(), update);
 }
 
 TEST(AppStart, ChosenSoundIsRenderedAtStartAndOnEveryChange) {

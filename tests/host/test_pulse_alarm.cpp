@@ -153,6 +153,31 @@ INSTANTIATE_TEST_SUITE_P(Table, RecordedLevel,
                          ::testing::Values(LevelCase{"lowest", 0.3}, LevelCase{"full", 1.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every alarm of a series sounds, each for as long as it lasts: a short file loops on, and a
+// sound started again after a stop is heard again.
+TEST_F(PulseAlarm, EveryAlarmOfASeriesLoopsUntilItsStop) {
+    setSink(40, true);
+    const QString shortTone = _dir.filePath(QStringLiteral("short.wav"));
+    ASSERT_TRUE(writeSineWav(shortTone, kFileAmplitude, 0.2));
+    PulseHost host;
+    for (int alarm = 1; alarm <= 6; ++alarm) {
+        SCOPED_TRACE(alarm);
+        const QString recorded = _dir.filePath(QStringLiteral("alarm%1.wav").arg(alarm));
+        host.alarmStart(shortTone, 1.0);
+        pumpEvents(250);
+        {
+            Recording recording(recorded);
+            pumpEvents(600); // three times the file's length
+        }
+        host.call("alarmStop");
+        pumpEvents(50);
+        const auto heard = loudnessOf(recorded, 0.05);
+        ASSERT_TRUE(heard);
+        ASSERT_GT(heard->seconds, 0.4);
+        EXPECT_NEAR(heard->rms, kFileRms, kFileRms * 0.15);
+    }
+}
+
 struct BadFileCase {
     const char* name;
     QByteArray content; // empty: no file at all

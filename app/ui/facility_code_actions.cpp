@@ -1,4 +1,5 @@
 #include "ui/facility_code_actions.h"
+#include "ui/watched_service.h"
 
 #include "mesh/mesh_service.h"
 #include "security/facility_code.h"
@@ -12,14 +13,8 @@ namespace velmora {
 FacilityCodeActions::FacilityCodeActions(QObject* parent) : QObject(parent) {}
 
 void FacilityCodeActions::setSettings(Settings* settings) {
-    if (_settings == settings)
-        return;
-    if (_settings)
-        _settings->disconnect(this);
-    _settings = settings;
-    if (_settings)
-        connect(_settings, &Settings::changed, this, &FacilityCodeActions::changed);
-    Q_EMIT changed();
+    if (rewatch(_settings, settings, &Settings::changed, this, &FacilityCodeActions::changed))
+        Q_EMIT changed();
 }
 
 QString FacilityCodeActions::code() const {

@@ -1,4 +1,5 @@
 #include "ui/history_view.h"
+#include "ui/watched_service.h"
 
 #include "ui/history_rows.h"
 
@@ -7,14 +8,8 @@
 namespace velmora {
 
 void HistoryView::setHistory(AlarmHistory* history) {
-    if (_history == history)
-        return;
-    if (_history)
-        _history->disconnect(this);
-    _history = history;
-    if (_history)
-        connect(_history, &AlarmHistory::changed, this, &HistoryView::changed);
-    Q_EMIT changed();
+    if (rewatch(_history, history, &AlarmHistory::changed, this, &HistoryView::changed))
+        Q_EMIT changed();
 }
 
 void HistoryView::setStrings(const Strings& strings) {

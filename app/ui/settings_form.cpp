@@ -1,4 +1,5 @@
 #include "ui/settings_form.h"
+#include "ui/watched_service.h"
 
 #include "core/native.h"
 #include "mesh/mesh_service.h"
@@ -39,37 +40,20 @@ SettingsForm::~SettingsForm() {
 }
 
 void SettingsForm::setSettings(Settings* settings) {
-    if (_settings == settings)
+    if (!rewatch(_settings, settings, &Settings::changed, this, &SettingsForm::changed))
         return;
-    if (_settings)
-        _settings->disconnect(this);
-    _settings = settings;
-    if (_settings)
-        connect(_settings, &Settings::changed, this, &SettingsForm::changed);
     _takeFieldsOnce();
     Q_EMIT changed();
 }
 
 void SettingsForm::setMesh(MeshService* mesh) {
-    if (_mesh == mesh)
-        return;
-    if (_mesh)
-        _mesh->disconnect(this);
-    _mesh = mesh;
-    if (_mesh)
-        connect(_mesh, &MeshService::changed, this, &SettingsForm::changed);
-    Q_EMIT changed();
+    if (rewatch(_mesh, mesh, &MeshService::changed, this, &SettingsForm::changed))
+        Q_EMIT changed();
 }
 
 void SettingsForm::setPreview(SoundPreview* preview) {
-    if (_preview == preview)
-        return;
-    if (_preview)
-        _preview->disconnect(this);
-    _preview = preview;
-    if (_preview)
-        connect(_preview, &SoundPreview::playingChanged, this, &SettingsForm::changed);
-    Q_EMIT changed();
+    if (rewatch(_preview, preview, &SoundPreview::playingChanged, this, &SettingsForm::changed))
+        Q_EMIT changed();
 }
 
 void SettingsForm::setFirstRun(bool firstRun) {

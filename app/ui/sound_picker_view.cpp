@@ -1,4 +1,5 @@
 #include "ui/sound_picker_view.h"
+#include "ui/watched_service.h"
 
 #include "sounds/alarm_sound.h"
 
@@ -12,25 +13,13 @@ SoundPickerView::~SoundPickerView() {
 }
 
 void SoundPickerView::setSettings(Settings* settings) {
-    if (_settings == settings)
-        return;
-    if (_settings)
-        _settings->disconnect(this);
-    _settings = settings;
-    if (_settings)
-        connect(_settings, &Settings::changed, this, &SoundPickerView::changed);
-    Q_EMIT changed();
+    if (rewatch(_settings, settings, &Settings::changed, this, &SoundPickerView::changed))
+        Q_EMIT changed();
 }
 
 void SoundPickerView::setPreview(SoundPreview* preview) {
-    if (_preview == preview)
-        return;
-    if (_preview)
-        _preview->disconnect(this);
-    _preview = preview;
-    if (_preview)
-        connect(_preview, &SoundPreview::playingChanged, this, &SoundPickerView::changed);
-    Q_EMIT changed();
+    if (rewatch(_preview, preview, &SoundPreview::playingChanged, this, &SoundPickerView::changed))
+        Q_EMIT changed();
 }
 
 void SoundPickerView::setStrings(const Strings& strings) {

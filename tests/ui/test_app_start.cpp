@@ -42,6 +42,9 @@ struct Start {
         }));
         qunsetenv("PANIC_DATA_DIR");
     }
+    // The screens ask the host a few things as they open; their answers come in before the
+    // window goes, so no call is left waiting for good.
+    ~Start() { QTest::qWait(50); }
 
     QString text(const char* objectName) const {
         const auto* item = window.findChild<QObject*>(QString::fromLatin1(objectName));

@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace velmora {
 
@@ -392,14 +393,23 @@ bool MeshService::isOnline(const Peer& peer) const {
 }
 
 QList<Peer> MeshService::onlinePeers() const {
-    QList<Peer> list;
+    // Each name is lowered once, not at every comparison: a large facility sorts a thousand.
+    struct Named {
+        QString lowerName;
+        const Peer* peer;
+    };
+    std::vector<Named> online;
     for (const QString& id : _peerOrder) {
-        const Peer& peer = _peers[id];
+        const Peer& peer = *_peers.constFind(id);
         if (isOnline(peer))
-            list.append(peer);
+            online.push_back({peer.name.toLower(), &peer});
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Peer& a, const Peer& b) { return byLowerName(a.name, b.name); });
+    std::stable_sort(online.begin(), online.end(),
+                     [](const Named& a, const Named& b) { return a.lowerName < b.lowerName; });
+    QList<Peer> list;
+    list.reserve(static_cast<qsizetype>(online.size()));
+    for (const Named& named : online)
+        list.append(*named.peer);
     return list;
 }
 
@@ -411,12 +421,10 @@ std::optional<Peer> MeshService::peer(const QString& deviceId) const {
 }
 
 QList<RemoteDevice> MeshService::remoteDevices() const {
-    QSet<QString> online;
-    for (const Peer& peer : onlinePeers())
-        online.insert(peer.id);
     QList<RemoteDevice> list;
     for (const RemoteDevice& device : _relay.devices()) {
-        if (!online.contains(device.id))
+        const auto peer = _peers.constFind(device.id);
+        if (peer == _peers.cend() || !isOnline(*peer))
             list.append(device);
     }
     std::stable_sort(list.begin(), list.end(), [](const RemoteDevice& a, const RemoteDevice& b) {

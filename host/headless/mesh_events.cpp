@@ -22,17 +22,25 @@ std::vector<ordered_json> MeshEvents::next(const MeshView& view) {
 }
 
 void MeshEvents::_peers(const MeshView& view, std::vector<ordered_json>& events) {
-    QHash<QString, ReportedPeer> now;
+    // Updated in place: the mesh asks for a report every second, with every peer in the view.
     for (const auto& [peer, online] : view.peers) {
-        const ReportedPeer state{peer.name, peer.location, online};
-        const auto before = _reportedPeers.constFind(peer.id);
-        if (before == _reportedPeers.cend() || before->name != state.name ||
-            before->location != state.location || before->online != state.online)
-            events.push_back(eventJson("peer", peerJson(peer, online)));
-        now.insert(peer.id, state);
+        auto before = _reportedPeers.find(peer.id);
+        if (before == _reportedPeers.end()) {
+            before = _reportedPeers.insert(peer.id, {});
+        } else if (before->name == peer.name && before->location == peer.location &&
+                   before->online == online) {
+            continue;
+        }
+        *before = {peer.name, peer.location, online};
+        events.push_back(eventJson("peer", peerJson(peer, online)));
     }
     // A peer the mesh forgot is reported again, as new, once it is heard again.
-    _reportedPeers = std::move(now);
+    if (_reportedPeers.size() != view.peers.size()) {
+        QSet<QString> inView;
+        for (const auto& state : view.peers)
+            inView.insert(state.peer.id);
+        _reportedPeers.removeIf([&](const auto& entry) { return !inView.contains(entry.key()); });
+    }
 }
 
 void MeshEvents::_remotes(const MeshView& view, std::vector<ordered_json>& events) {

@@ -122,6 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {R"({"event":"peer","id":"a","name":"Ana B","location":"Hall","online":false})"}},
                 Step{{}, {}, false, {}, {}},
                 Step{{peer("a", "Ana", "Room 1", true)}, {}, false, {}, {kPeerA}},
+                // Forgotten and replaced by another in one step: still new when heard again.
+                Step{{peer("b", "Bo", "Lab", true)},
+                     {},
+                     false,
+                     {},
+                     {R"({"event":"peer","id":"b","name":"Bo","location":"Lab","online":true})"}},
+                Step{{peer("a", "Ana", "Room 1", true)}, {}, false, {}, {kPeerA}},
             }},
         Scenario{
             "RemoteListedChangedGoneAndBack",

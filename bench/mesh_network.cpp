@@ -174,8 +174,12 @@ int runBenchmark() {
         receiver.waitFor(isEventWith("cleared", "id", id), 5000, clearFrom);
     }
 
-    // The history rewrites of the 400 changes above run on for a moment; idle starts after.
-    HeadlessDevice::pump(3000);
+    // The history rewrites of the 400 changes above run on for a while; idle starts once the
+    // device has been quiet for two seconds (a minute at most).
+    for (int wait = 0; wait < 30; ++wait) {
+        if (cpuShareOver(receiver.processId(), 2) <= 0.5)
+            break;
+    }
     const double idle = cpuShareOver(receiver.processId(), kCpuSeconds);
     QProcess load;
     inNamespace(lab.net(), 2,

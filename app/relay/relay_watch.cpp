@@ -66,10 +66,10 @@ void RelayLink::forward(const Msg& msg, const std::optional<QString>& by) {
 }
 
 QCoro::Task<> RelayLink::_forward(Msg msg, std::optional<QString> by) {
-    const std::optional<QByteArray> key = _key();
-    const std::optional<FacilityKey>& facility = _settings.facilityKey();
-    if (!key || !facility || !msg.a || msg.t == MsgType::hello)
+    if (!msg.a || msg.t == MsgType::hello)
         co_return;
+    // The mesh offers every active and cleared event each second: the ones already sent or
+    // waiting out a retry pause are turned away before any key is derived.
     const QDateTime now = _clock.now();
     const QString event = nameOf(msg.t) + u'|' + *msg.a;
     if (_forwarded.contains(event))
@@ -79,6 +79,10 @@ QCoro::Task<> RelayLink::_forward(Msg msg, std::optional<QString> by) {
         if (failed->msecsTo(now) < pause)
             co_return;
     }
+    const std::optional<QByteArray> key = _key();
+    const std::optional<FacilityKey>& facility = _settings.facilityKey();
+    if (!key || !facility)
+        co_return;
     // Written before the post, so an overlapping offer of the same event does not post twice.
     _forwarded.insert(event, now);
     _forwarded.removeIf(

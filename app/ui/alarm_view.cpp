@@ -1,6 +1,7 @@
 #include "ui/alarm_view.h"
 
 #include "ui/alarm_figures.h"
+#include "ui/watched_service.h"
 
 #include <QVariantMap>
 
@@ -9,14 +10,8 @@ namespace velmora {
 using namespace Qt::Literals::StringLiterals;
 
 void AlarmView::setMesh(MeshService* mesh) {
-    if (mesh == _mesh)
-        return;
-    if (_mesh)
-        disconnect(_mesh, nullptr, this, nullptr);
-    _mesh = mesh;
-    if (_mesh)
-        connect(_mesh, &MeshService::changed, this, &AlarmView::_refresh);
-    _refresh();
+    if (rewatch(_mesh, mesh, &MeshService::changed, this, &AlarmView::_refresh))
+        _refresh();
 }
 
 void AlarmView::setStrings(const Strings& strings) {

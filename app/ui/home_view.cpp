@@ -1,6 +1,7 @@
 #include "ui/home_view.h"
 
 #include "ui/home_rows.h"
+#include "ui/watched_service.h"
 
 #include <QVariantMap>
 
@@ -18,25 +19,13 @@ QVariantMap toMap(const DeviceRow& row) {
 } // namespace
 
 void HomeView::setMesh(MeshService* mesh) {
-    if (mesh == _mesh)
-        return;
-    if (_mesh)
-        disconnect(_mesh, nullptr, this, nullptr);
-    _mesh = mesh;
-    if (_mesh)
-        connect(_mesh, &MeshService::changed, this, &HomeView::changed);
-    Q_EMIT changed();
+    if (rewatch(_mesh, mesh, &MeshService::changed, this, &HomeView::changed))
+        Q_EMIT changed();
 }
 
 void HomeView::setSettings(Settings* settings) {
-    if (settings == _settings)
-        return;
-    if (_settings)
-        disconnect(_settings, nullptr, this, nullptr);
-    _settings = settings;
-    if (_settings)
-        connect(_settings, &Settings::changed, this, &HomeView::changed);
-    Q_EMIT changed();
+    if (rewatch(_settings, settings, &Settings::changed, this, &HomeView::changed))
+        Q_EMIT changed();
 }
 
 void HomeView::setStrings(const Strings& strings) {

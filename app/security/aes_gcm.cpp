@@ -1,8 +1,10 @@
 #include "aes_gcm.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace velmora::detail {
@@ -46,28 +48,64 @@ bool sizesFit(QByteArrayView key, QByteArrayView nonce) {
     return key.size() == kAesGcmKeySize && nonce.size() == kAesGcmNonceSize;
 }
 
+// A context kept per thread and direction, with the key it was last set up for: a stream of
+// datagrams under one facility key sets the key up once, then only the nonce changes. Making
+// and keying a context per datagram cost more than the cipher itself.
+class KeptContext {
+public:
+    ~KeptContext() { OPENSSL_cleanse(_key.data(), _key.size()); }
+
+    // The context readied for one message; null when OpenSSL fails.
+    EVP_CIPHER_CTX* ready(QByteArrayView key, QByteArrayView nonce, int encrypt) {
+        if (!_context)
+            _context.reset(EVP_CIPHER_CTX_new());
+        if (!_context)
+            return nullptr;
+        const bool sameKey = _keyed && std::equal(key.begin(), key.end(), _key.begin());
+        // Forgotten until this message has gone through, so a failure part way re-keys.
+        _keyed = false;
+        const int ok = sameKey ? EVP_CipherInit_ex(_context.get(), nullptr, nullptr, nullptr,
+                                                   bytesOf(nonce), encrypt)
+                               : EVP_CipherInit_ex(_context.get(), aes256Gcm(), nullptr,
+                                                   bytesOf(key), bytesOf(nonce), encrypt);
+        if (ok != 1)
+            return nullptr;
+        std::copy(key.begin(), key.end(), _key.begin());
+        return _context.get();
+    }
+    // The message went through: the next one under the same key may skip the key set-up.
+    void done() { _keyed = true; }
+
+private:
+    CipherContext _context;
+    std::array<char, kAesGcmKeySize> _key{};
+    bool _keyed = false;
+};
+
+thread_local KeptContext sealing;
+thread_local KeptContext opening;
+
 } // namespace
 
 std::optional<QByteArray> aes256GcmSeal(QByteArrayView key, QByteArrayView nonce,
                                         QByteArrayView aad, QByteArrayView plaintext) {
     if (!sizesFit(key, nonce))
         return std::nullopt;
-    const CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context ||
-        EVP_EncryptInit_ex(context.get(), aes256Gcm(), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
+    EVP_CIPHER_CTX* const context = sealing.ready(key, nonce, 1);
+    if (!context)
         return std::nullopt;
     QByteArray sealed(plaintext.size() + kAesGcmTagSize, Qt::Uninitialized);
     auto out = reinterpret_cast<unsigned char*>(sealed.data());
-    if (!updateInPieces(context.get(), nullptr, aad, true) ||
-        !updateInPieces(context.get(), out, plaintext, true))
+    if (!updateInPieces(context, nullptr, aad, true) ||
+        !updateInPieces(context, out, plaintext, true))
         return std::nullopt;
     int finalBytes = 0;
-    if (EVP_EncryptFinal_ex(context.get(), out + plaintext.size(), &finalBytes) != 1 ||
-        finalBytes != 0)
+    if (EVP_EncryptFinal_ex(context, out + plaintext.size(), &finalBytes) != 1 || finalBytes != 0)
         return std::nullopt;
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kAesGcmTagSize,
+    if (EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, kAesGcmTagSize,
                             out + plaintext.size()) != 1)
         return std::nullopt;
+    sealing.done();
     return sealed;
 }
 
@@ -78,23 +116,23 @@ std::optional<QByteArray> aes256GcmOpen(QByteArrayView key, QByteArrayView nonce
     const QByteArrayView ciphertext = sealed.first(sealed.size() - kAesGcmTagSize);
     // EVP's tag setter takes a non-const pointer; give it a copy.
     QByteArray tag = sealed.last(kAesGcmTagSize).toByteArray();
-    const CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context ||
-        EVP_DecryptInit_ex(context.get(), aes256Gcm(), nullptr, bytesOf(key), bytesOf(nonce)) != 1)
+    EVP_CIPHER_CTX* const context = opening.ready(key, nonce, 0);
+    if (!context)
         return std::nullopt;
     QByteArray plaintext(ciphertext.size(), Qt::Uninitialized);
-    if (!updateInPieces(context.get(), nullptr, aad, false) ||
-        !updateInPieces(context.get(), reinterpret_cast<unsigned char*>(plaintext.data()),
-                        ciphertext, false))
+    if (!updateInPieces(context, nullptr, aad, false) ||
+        !updateInPieces(context, reinterpret_cast<unsigned char*>(plaintext.data()), ciphertext,
+                        false))
         return std::nullopt;
-    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kAesGcmTagSize, tag.data()) != 1)
+    if (EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, kAesGcmTagSize, tag.data()) != 1)
         return std::nullopt;
     int finalBytes = 0;
     // The tag is checked here; on failure the plaintext is discarded unread.
-    if (EVP_DecryptFinal_ex(context.get(),
+    if (EVP_DecryptFinal_ex(context,
                             reinterpret_cast<unsigned char*>(plaintext.data()) + plaintext.size(),
                             &finalBytes) != 1)
         return std::nullopt;
+    opening.done();
     return plaintext;
 }
 

@@ -83,4 +83,31 @@ TEST(AesGcm, RefusesWhatDoesNotVerify) {
     EXPECT_FALSE(aes256GcmOpen(key, nonce.first(8), aad, sealed));
 }
 
+// The context kept between messages carries nothing over: keys alternate, and a message that
+// fails to open, under the same key or another, leaves the next one unharmed.
+TEST(AesGcm, MessagesInAnyOrderGiveTheSameResults) {
+    for (int round = 0; round < 3; ++round) {
+        for (const GcmVector& v : kVectors) {
+            SCOPED_TRACE(v.name);
+            const QByteArray key = hex(v.key);
+            QByteArray forged = hex(v.ciphertextAndTag);
+            forged[forged.size() - 1] = char(forged[forged.size() - 1] ^ 1);
+            QByteArray otherKey = key;
+            otherKey[31] = char(otherKey[31] ^ 1);
+
+            EXPECT_FALSE(aes256GcmOpen(key, hex(v.nonce), hex(v.aad), forged));
+            EXPECT_EQ(aes256GcmOpen(key, hex(v.nonce), hex(v.aad), hex(v.ciphertextAndTag)),
+                      hex(v.plaintext));
+            EXPECT_FALSE(
+                aes256GcmOpen(otherKey, hex(v.nonce), hex(v.aad), hex(v.ciphertextAndTag)));
+            EXPECT_EQ(aes256GcmOpen(key, hex(v.nonce), hex(v.aad), hex(v.ciphertextAndTag)),
+                      hex(v.plaintext));
+            EXPECT_EQ(aes256GcmSeal(key, hex(v.nonce), hex(v.aad), hex(v.plaintext))->toHex(),
+                      QByteArray(v.ciphertextAndTag));
+            EXPECT_NE(aes256GcmSeal(otherKey, hex(v.nonce), hex(v.aad), hex(v.plaintext)),
+                      hex(v.ciphertextAndTag));
+        }
+    }
+}
+
 } // namespace

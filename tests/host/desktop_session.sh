@@ -68,7 +68,7 @@ wait_for 100 sink_settled || { echo "the null sink did not settle"; exit 1; }
 export QT_QPA_PLATFORM=xcb
 # Under ASan: leaks that Qt and D-Bus keep until exit; full stacks let the suppressions match.
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp:fast_unwind_on_malloc=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../lsan.supp:fast_unwind_on_malloc=0"
 "$@"
 status=$?
 exit $status

@@ -151,31 +151,9 @@ int runBenchmark() {
     }
     HeadlessDevice::pump(2500); // hellos both ways
 
-    // What the console's pipes cost alone: a command that only reads state.
-    std::vector<double> console;
-    for (int i = 0; i < kAlarms; ++i) {
-        const DeviceLine reply = raiser.command(QStringLiteral("status"));
-        console.push_back(static_cast<double>(reply.atNs - raiser.lastSentAtNs()) / 1e6);
-    }
-
-    std::vector<double> latency;
-    for (int i = 0; i < kAlarms; ++i) {
-        const std::size_t from = receiver.lineCount();
-        const DeviceLine reply = raiser.command(QStringLiteral("raise"));
-        const std::string id = textOf(reply.json, "id");
-        const auto heard = receiver.waitFor(isEventWith("alarm", "id", id), 5000, from);
-        if (id.empty() || !heard) {
-            std::fprintf(stderr, "mesh_network: alarm %d was not heard\n", i);
-            return 1;
-        }
-        latency.push_back(static_cast<double>(heard->atNs - raiser.lastSentAtNs()) / 1e6);
-        const std::size_t clearFrom = receiver.lineCount();
-        raiser.command(QStringLiteral("clear ") + QString::fromStdString(id));
-        receiver.waitFor(isEventWith("cleared", "id", id), 5000, clearFrom);
-    }
-
-    // The history rewrites of the 400 changes above run on for a while; idle starts once the
-    // device has been quiet for two seconds (a minute at most).
+    // Before any alarm: every alarm leaves relay forwards that are retried for hours when the
+    // relay cannot be reached, and those would be measured here too. Idle starts once the start
+    // has settled: two quiet seconds (a minute at most).
     for (int wait = 0; wait < 30; ++wait) {
         if (cpuShareOver(receiver.processId(), 2) <= 0.5)
             break;
@@ -207,6 +185,29 @@ int runBenchmark() {
     load.waitForFinished(10000);
     sink.kill();
     sink.waitForFinished();
+
+    // What the console's pipes cost alone: a command that only reads state.
+    std::vector<double> console;
+    for (int i = 0; i < kAlarms; ++i) {
+        const DeviceLine reply = raiser.command(QStringLiteral("status"));
+        console.push_back(static_cast<double>(reply.atNs - raiser.lastSentAtNs()) / 1e6);
+    }
+
+    std::vector<double> latency;
+    for (int i = 0; i < kAlarms; ++i) {
+        const std::size_t from = receiver.lineCount();
+        const DeviceLine reply = raiser.command(QStringLiteral("raise"));
+        const std::string id = textOf(reply.json, "id");
+        const auto heard = receiver.waitFor(isEventWith("alarm", "id", id), 5000, from);
+        if (id.empty() || !heard) {
+            std::fprintf(stderr, "mesh_network: alarm %d was not heard\n", i);
+            return 1;
+        }
+        latency.push_back(static_cast<double>(heard->atNs - raiser.lastSentAtNs()) / 1e6);
+        const std::size_t clearFrom = receiver.lineCount();
+        raiser.command(QStringLiteral("clear ") + QString::fromStdString(id));
+        receiver.waitFor(isEventWith("cleared", "id", id), 5000, clearFrom);
+    }
 
     const Spread udp = spreadOf(oneWay);
     const Spread alarm = spreadOf(latency);

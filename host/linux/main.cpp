@@ -61,9 +61,23 @@ int runWindow(int argc, char** argv) {
     return exitCode ? exitCode : loopCode;
 }
 
+// The application reads the switch as it is made; programs that we start never see it.
+bool loopSwitchIsOurs = false;
+void forgetLoopSwitch() {
+    if (loopSwitchIsOurs)
+        qunsetenv("QT_NO_GLIB");
+}
+Q_COREAPP_STARTUP_FUNCTION(forgetLoopSwitch)
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Qt's own poll loop for the main thread: GLib's costs more on every wake, and the mesh
+    // wakes for every datagram. Nothing here needs GLib's main context.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
+        qputenv("QT_NO_GLIB", "1");
+        loopSwitchIsOurs = true;
+    }
     // Decided before any application exists: the headless device must never load a GUI
     // platform, and help needs none.
     switch (launchModeOf(argc, argv)) {

@@ -5,6 +5,9 @@
 
 #include <QPointer>
 
+#include <array>
+#include <charconv>
+
 namespace velmora {
 
 namespace {
@@ -12,6 +15,23 @@ using namespace std::chrono_literals;
 constexpr auto kRebindDelay = 2s;
 constexpr auto kRefreshPeriod = 30s;
 constexpr qint64 kUnicastWindowMs = 15'000;
+
+// The sender as text, for every datagram: an IPv4 address is written in one go, where
+// QHostAddress::toString builds it number by number.
+QString textOf(const QHostAddress& address) {
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    if (!isIpv4)
+        return address.toString();
+    std::array<char, 16> text{};
+    char* end = text.data();
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        end = std::to_chars(end, text.data() + text.size(), (ipv4 >> shift) & 0xFF).ptr;
+        if (shift > 0)
+            *end++ = '.';
+    }
+    return QString::fromLatin1(text.data(), end - text.data());
+}
 } // namespace
 
 UdpTransport::UdpTransport(int port, QStringList extraTargets, KeySource currentKey, Clock& clock,
@@ -67,7 +87,7 @@ void UdpTransport::_receive() {
         std::optional<Msg> msg = Msg::decode(opened->payload);
         if (!msg)
             return true;
-        const QString from = sender.toString();
+        const QString from = textOf(sender);
         if (msg->u) {
             if (!_unicast.contains(from))
                 _unicastOrder.append(from);

@@ -174,8 +174,18 @@ std::optional<JsonObjectView> JsonObjectView::_parseFull(QByteArrayView bytes) {
 }
 
 const JsonObjectView::Member* JsonObjectView::find(std::string_view key) const {
+    // Keys are a few characters: compared inline, a call to memcmp costs more than the bytes.
+    const auto same = [key](std::string_view name) {
+        if (name.size() != key.size())
+            return false;
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            if (name[i] != key[i])
+                return false;
+        }
+        return true;
+    };
     for (auto it = _members.rbegin(); it != _members.rend(); ++it) {
-        if (it->first == key)
+        if (same(it->first))
             return &it->second;
     }
     return nullptr;

@@ -28,6 +28,8 @@ Page {
 
     header: ToolBar {
         Material.background: "#1B1E23"
+        // Flat: its shadow is drawn in two offscreen passes, the dearest part of the first frame.
+        Material.elevation: 0
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 16

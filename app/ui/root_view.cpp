@@ -13,24 +13,24 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 
-#include <mutex>
-
 namespace velmora {
 
-void loadUiFonts() {
-    static std::once_flag loaded;
-    std::call_once(loaded, [] {
+namespace {
+// Style and icon font are process-wide and must be in place before the first control loads.
+void prepareProcess() {
+    static const bool prepared = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
         QFontDatabase::addApplicationFont(
             QStringLiteral(":/Velmora/fonts/MaterialIcons-Regular.ttf"));
-    });
+        return true;
+    }();
+    Q_UNUSED(prepared);
 }
+} // namespace
 
 bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh, SoundPreview& preview,
               std::function<void()> onResume, AppUpdate* update) {
-    // Style and icon font are process-wide and must be in place before the first control loads.
-    static const bool styled = (QQuickStyle::setStyle(QStringLiteral("Material")), true);
-    Q_UNUSED(styled);
-    loadUiFonts();
+    prepareProcess();
     auto* engine = new QQmlEngine(&window);
     // The toolkit's own texts stay in US English; every text of ours comes from Strings.
     engine->setUiLanguage(QStringLiteral("en_US"));

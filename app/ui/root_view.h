@@ -11,10 +11,6 @@ class MeshService;
 class Settings;
 class SoundPreview;
 
-// Registers the app's icon font, once per process. Thread-safe: the start-up may run it on a
-// worker while the window is made; `showRoot` runs it (or waits for it) otherwise.
-void loadUiFonts();
-
 // Loads the app root over the whole window and keeps `onResume` running on every return to
 // the foreground; the home screen offers `update`'s new builds when there is one. Returns false
 // when the root cannot load.

@@ -1,5 +1,4 @@
 #include "app_main.h"
-#include "core/https_trust.h"
 #include "engine/binary_messenger.h"
 #include "headless_main.h"
 #include "host_channel_handler.h"
@@ -14,7 +13,6 @@
 #include "xdg_autostart.h"
 
 #include <QGuiApplication>
-#include <QThreadPool>
 
 #include <cstdio>
 
@@ -25,10 +23,6 @@ namespace {
 int runWindow(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
-    // Workers load the TLS library for the HTTPS trust, and the icon font, while the window is
-    // made.
-    QThreadPool::globalInstance()->start([] { (void)httpsConfiguration(); });
-    QThreadPool::globalInstance()->start(loadUiFonts);
 
     BinaryMessenger appEnd;
     BinaryMessenger hostEnd;

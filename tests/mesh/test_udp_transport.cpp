@@ -137,11 +137,11 @@ TEST_F(TransportTest, UnicastAskersGetCopiesFor15SecondsOnce) {
     auto a = transport({}); // limited broadcast only: unreachable here, and ignored
     runTask(a->start());
     // Octets of one, two and three digits: the sender goes through its text form and back.
-    Probe asker(kCode, kTestPort, QHostAddress(QStringLiteral("127.10.200.254")));
+    Probe asker(kCode, kTestPort, QHostAddress(QStringLiteral("127.10.200.4")));
     asker.send(helloFrom("phone", true), clock.now(), QStringLiteral("127.0.0.1"));
     pump();
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].from, QStringLiteral("127.10.200.254"));
+    EXPECT_EQ(received[0].from, QStringLiteral("127.10.200.4"));
 
     a->send(helloFrom("d1"));
     pump();

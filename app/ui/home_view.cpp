@@ -19,20 +19,40 @@ QVariantMap toMap(const DeviceRow& row) {
 } // namespace
 
 void HomeView::setMesh(MeshService* mesh) {
-    if (rewatch(_mesh, mesh, &MeshService::changed, this, &HomeView::changed))
-        Q_EMIT changed();
+    if (rewatch(_mesh, mesh, &MeshService::changed, this, &HomeView::_refresh))
+        _refresh();
 }
 
 void HomeView::setSettings(Settings* settings) {
-    if (rewatch(_settings, settings, &Settings::changed, this, &HomeView::changed))
-        Q_EMIT changed();
+    if (rewatch(_settings, settings, &Settings::changed, this, &HomeView::_refresh))
+        _refresh();
 }
 
 void HomeView::setStrings(const Strings& strings) {
     if (strings == _strings)
         return;
     _strings = strings;
+    _refresh();
+}
+
+void HomeView::_refresh() {
+    QVariantList rows;
+    _lan = 0;
+    if (_mesh) {
+        const QList<Peer> online = _mesh->onlinePeers();
+        _lan = int(online.size());
+        for (const Peer& peer : online)
+            rows.append(toMap(peerRow(_strings, peer)));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const RemoteDevice& device : _mesh->remoteDevices())
+            rows.append(toMap(remoteRow(_strings, device, now)));
+    }
+    const bool rowsDiffer = rows != _rows;
+    if (rowsDiffer)
+        _rows = std::move(rows);
     Q_EMIT changed();
+    if (rowsDiffer)
+        Q_EMIT rowsChanged();
 }
 
 QString HomeView::deviceLine() const {
@@ -42,31 +62,19 @@ QString HomeView::deviceLine() const {
 }
 
 QColor HomeView::bannerColor() const {
-    return bannerOf(_strings, _lan(), _remote()).fill;
+    return bannerOf(_strings, _lan, _remote()).fill;
 }
 
 QString HomeView::bannerIcon() const {
-    return bannerOf(_strings, _lan(), _remote()).icon;
+    return bannerOf(_strings, _lan, _remote()).icon;
 }
 
 QString HomeView::bannerText() const {
-    return bannerOf(_strings, _lan(), _remote()).text;
+    return bannerOf(_strings, _lan, _remote()).text;
 }
 
 bool HomeView::clockWarning() const {
     return _mesh && _mesh->clockWarning();
-}
-
-QVariantList HomeView::rows() const {
-    QVariantList rows;
-    if (!_mesh)
-        return rows;
-    for (const Peer& peer : _mesh->onlinePeers())
-        rows.append(toMap(peerRow(_strings, peer)));
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const RemoteDevice& device : _mesh->remoteDevices())
-        rows.append(toMap(remoteRow(_strings, device, now)));
-    return rows;
 }
 
 QString HomeView::buttonLabel() const {
@@ -84,10 +92,6 @@ AlarmHistory* HomeView::history() const {
 void HomeView::raiseAlarm() {
     if (_mesh)
         (void)_mesh->raiseAlarm();
-}
-
-int HomeView::_lan() const {
-    return _mesh ? int(_mesh->onlinePeers().size()) : 0;
 }
 
 int HomeView::_remote() const {

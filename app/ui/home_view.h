@@ -13,7 +13,9 @@
 
 namespace velmora {
 
-// What the home screen shows, recomputed on every change of the mesh or the settings.
+// What the home screen shows, recomputed on every change of the mesh or the settings. The rows
+// are handed on only when they differ: the mesh reports every second, and with a thousand peers
+// rebuilding the list each time kept the window busy for a good part of every second.
 class HomeView : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,7 +28,7 @@ class HomeView : public QObject {
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY changed)
     Q_PROPERTY(bool clockWarning READ clockWarning NOTIFY changed)
     // Each row: {icon, iconColor, title, subtitle}; online peers first, then relay devices.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(QString buttonLabel READ buttonLabel NOTIFY changed)
     Q_PROPERTY(QColor buttonColor READ buttonColor NOTIFY changed)
     Q_PROPERTY(velmora::AlarmHistory* history READ history NOTIFY changed)
@@ -46,7 +48,7 @@ public:
     QString bannerIcon() const;
     QString bannerText() const;
     bool clockWarning() const;
-    QVariantList rows() const;
+    QVariantList rows() const { return _rows; }
     QString buttonLabel() const;
     QColor buttonColor() const;
     AlarmHistory* history() const;
@@ -56,15 +58,18 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void rowsChanged();
 
 private:
-    int _lan() const;
+    void _refresh();
     int _remote() const;
     bool _drill() const;
 
     QPointer<MeshService> _mesh;
     QPointer<Settings> _settings;
     Strings _strings;
+    QVariantList _rows;
+    int _lan = 0; // online peers
 };
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "ui/alarm_view.h"
 #include "ui/hold_progress.h"
+#include "ui/home_view.h"
 #include "ui/root_view.h"
 
 #include "ui_fixture.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -97,6 +99,43 @@ TEST(PanicApp, LayoutBreaksAt760PixelsOfBody) {
         EXPECT_EQ(buttonAt.x() > at.x() + qobject_cast<QQuickItem*>(column)->width() - 1, c.wide)
             << c.bodyWidth;
     }
+}
+
+// The mesh reports every second; the device list is handed on only when a row changes.
+TEST(HomeViewRows, AreHandedOnOnlyWhenARowChanges) {
+    UiDevice device;
+    HomeView view;
+    view.setMesh(device.mesh.get());
+    view.setSettings(device.settings.get());
+    QSignalSpy rows(&view, &HomeView::rowsChanged);
+    QSignalSpy changed(&view, &HomeView::changed);
+
+    device.hello(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"));
+    ASSERT_EQ(rows.count(), 1);
+    ASSERT_EQ(view.rows().size(), 1);
+    EXPECT_EQ(view.bannerText(), QStringLiteral("Connected · 1 device online"));
+
+    // A change that leaves every row as it was: the rest of the view follows, the list does not.
+    SettingsChange drill;
+    drill.drill = true;
+    device.update(drill);
+    device.hello(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"));
+    EXPECT_GT(changed.count(), 1);
+    EXPECT_EQ(view.buttonLabel(), Strings().drillButton());
+    EXPECT_EQ(rows.count(), 1);
+
+    // A new name alone is no change to the mesh: it shows with the next report (every second
+    // from the mesh; here a settings change).
+    device.hello(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bob"));
+    drill.drill = false;
+    device.update(drill);
+    EXPECT_EQ(rows.count(), 2);
+    EXPECT_EQ(view.rows().at(0).toMap().value(QStringLiteral("title")).toString(),
+              QStringLiteral("Bob"));
+    device.hello(QStringLiteral("c0c0c0c0c0c0c0c0"), QStringLiteral("Cy"));
+    EXPECT_EQ(rows.count(), 3);
+    EXPECT_EQ(view.rows().size(), 2);
+    EXPECT_EQ(view.bannerText(), QStringLiteral("Connected · 2 devices online"));
 }
 
 TEST(PanicApp, BannerAndButtonFollowPeersDrillAndLanguage) {

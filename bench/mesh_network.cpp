@@ -1,10 +1,11 @@
-// The mesh between network namespaces: raise-to-active latency of 200 alarms next to the raw
-// UDP one-way time over the same link, and the CPU share of one device, idle and under the
-// hello load of a 1000-device facility next to a process that only reads that load. Needs root
-// and `ip`; run on demand.
+// The mesh between network namespaces: raise-to-active latency of 200 alarms back to back and
+// of 20 alarms after quiet spells, next to the raw UDP one-way time over the same link, and the
+// CPU share of one device, idle and under the hello load of a 1000-device facility next to a
+// process that only reads that load. Needs root and `ip`; run on demand.
 #include "mesh_lab.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkDatagram>
@@ -15,12 +16,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
 
 const QString kCode = QStringLiteral("7K3M-Q9X2-HB4T-D8RW-6PZN");
 constexpr int kAlarms = 200;
+constexpr int kQuietAlarms = 20;
+constexpr int kQuietMs = 2500; // the last alarm's repeats and clears are over
 constexpr int kEchoPort = 47999;
 constexpr int kSinkPort = 47998;
 constexpr int kCpuSeconds = 20;
@@ -99,12 +103,34 @@ double cpuSecondsOf(qint64 pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double cpuShareOver(qint64 pid, int seconds) {
+// How often a process has gone to sleep so far: its voluntary context switches, all threads.
+double wakeUpsOf(qint64 pid) {
+    double total = 0;
+    for (const QString& thread : QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(thread));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+    }
+    return total;
+}
+
+struct CpuShare {
+    double percent; // of one core
+    double wakeUpsPerS;
+};
+
+CpuShare cpuShareOver(qint64 pid, int seconds) {
     const double before = cpuSecondsOf(pid);
+    const double wokenBefore = wakeUpsOf(pid);
     QElapsedTimer t;
     t.start();
     HeadlessDevice::pump(seconds * 1000);
-    return (cpuSecondsOf(pid) - before) / (static_cast<double>(t.elapsed()) / 1000) * 100;
+    const double elapsed = static_cast<double>(t.elapsed()) / 1000;
+    return {(cpuSecondsOf(pid) - before) / elapsed * 100, (wakeUpsOf(pid) - wokenBefore) / elapsed};
 }
 
 QString inNamespace(const NetnsLab& net, int index, const QStringList& command, QProcess& process) {
@@ -155,10 +181,10 @@ int runBenchmark() {
     // relay cannot be reached, and those would be measured here too. Idle starts once the start
     // has settled: two quiet seconds (a minute at most).
     for (int wait = 0; wait < 30; ++wait) {
-        if (cpuShareOver(receiver.processId(), 2) <= 0.5)
+        if (cpuShareOver(receiver.processId(), 2).percent <= 0.5)
             break;
     }
-    const double idle = cpuShareOver(receiver.processId(), kCpuSeconds);
+    const CpuShare idle = cpuShareOver(receiver.processId(), kCpuSeconds);
     QProcess load;
     inNamespace(lab.net(), 2,
                 {QStringLiteral(MESH_LOAD_PATH), QStringLiteral("--code"), kCode,
@@ -166,7 +192,7 @@ int runBenchmark() {
                  QString::number(kCpuSeconds + 2)},
                 load);
     HeadlessDevice::pump(2000); // every one of the 1000 has said hello once
-    const double loaded = cpuShareOver(receiver.processId(), kCpuSeconds);
+    const CpuShare loaded = cpuShareOver(receiver.processId(), kCpuSeconds);
     load.waitForFinished(10000);
     const QByteArray loadReport = load.readAllStandardOutput().trimmed();
 
@@ -181,7 +207,7 @@ int runBenchmark() {
                  QString::number(kCpuSeconds + 2)},
                 load);
     HeadlessDevice::pump(2000);
-    const double sunk = cpuShareOver(sink.processId(), kCpuSeconds);
+    const CpuShare sunk = cpuShareOver(sink.processId(), kCpuSeconds);
     load.waitForFinished(10000);
     sink.kill();
     sink.waitForFinished();
@@ -193,38 +219,54 @@ int runBenchmark() {
         console.push_back(static_cast<double>(reply.atNs - raiser.lastSentAtNs()) / 1e6);
     }
 
-    std::vector<double> latency;
-    for (int i = 0; i < kAlarms; ++i) {
-        const std::size_t from = receiver.lineCount();
-        const DeviceLine reply = raiser.command(QStringLiteral("raise"));
-        const std::string id = textOf(reply.json, "id");
-        const auto heard = receiver.waitFor(isEventWith("alarm", "id", id), 5000, from);
-        if (id.empty() || !heard) {
-            std::fprintf(stderr, "mesh_network: alarm %d was not heard\n", i);
-            return 1;
+    // Raise to active, each alarm cleared before the next. Back to back, the earlier alarms'
+    // repeats and clears make a stream of several hundred datagrams a second, which the
+    // receiver reads on its timer; after a quiet spell an alarm is read as it arrives.
+    const auto latencies = [&](int count, int quietMs) -> std::optional<std::vector<double>> {
+        std::vector<double> latency;
+        for (int i = 0; i < count; ++i) {
+            HeadlessDevice::pump(quietMs);
+            const std::size_t from = receiver.lineCount();
+            const DeviceLine reply = raiser.command(QStringLiteral("raise"));
+            const std::string id = textOf(reply.json, "id");
+            const auto heard = receiver.waitFor(isEventWith("alarm", "id", id), 5000, from);
+            if (id.empty() || !heard) {
+                std::fprintf(stderr, "mesh_network: alarm %d was not heard\n", i);
+                return std::nullopt;
+            }
+            latency.push_back(static_cast<double>(heard->atNs - raiser.lastSentAtNs()) / 1e6);
+            const std::size_t clearFrom = receiver.lineCount();
+            raiser.command(QStringLiteral("clear ") + QString::fromStdString(id));
+            receiver.waitFor(isEventWith("cleared", "id", id), 5000, clearFrom);
         }
-        latency.push_back(static_cast<double>(heard->atNs - raiser.lastSentAtNs()) / 1e6);
-        const std::size_t clearFrom = receiver.lineCount();
-        raiser.command(QStringLiteral("clear ") + QString::fromStdString(id));
-        receiver.waitFor(isEventWith("cleared", "id", id), 5000, clearFrom);
-    }
+        return latency;
+    };
+    const auto backToBack = latencies(kAlarms, 0);
+    const auto afterQuiet = latencies(kQuietAlarms, kQuietMs);
+    if (!backToBack || !afterQuiet)
+        return 1;
 
     const Spread udp = spreadOf(oneWay);
-    const Spread alarm = spreadOf(latency);
+    const Spread alarm = spreadOf(*backToBack);
+    const Spread quiet = spreadOf(*afterQuiet);
     const Spread pipes = spreadOf(console);
     std::printf("raw UDP one-way, %d datagrams:     median %.3f ms, p99 %.3f ms\n", kAlarms,
                 udp.median, udp.p99);
     std::printf("raise to active, %d alarms:       median %.3f ms, p99 %.3f ms\n", kAlarms,
                 alarm.median, alarm.p99);
+    std::printf("raise to active after a quiet spell, %d alarms: median %.3f ms, p99 %.3f ms\n",
+                kQuietAlarms, quiet.median, quiet.p99);
     std::printf("ratio alarm / UDP:                  median %.1fx, p99 %.1fx\n",
                 alarm.median / udp.median, alarm.p99 / udp.p99);
     std::printf("console round trip (status), for scale: median %.3f ms, p99 %.3f ms\n",
                 pipes.median, pipes.p99);
-    std::printf("CPU share of one device, idle:      %.2f %% of a core\n", idle);
-    std::printf("CPU share with 1000 peers' hellos:  %.2f %% of a core (%s)\n", loaded,
-                loadReport.constData());
-    std::printf("CPU share of a process that only reads them: %.2f %% of a core\n", sunk);
-    std::printf("ratio device / reader: %.1fx\n", loaded / sunk);
+    std::printf("CPU share of one device, idle:      %.2f %% of a core, %.0f wake-ups/s\n",
+                idle.percent, idle.wakeUpsPerS);
+    std::printf("CPU share with 1000 peers' hellos:  %.2f %% of a core, %.0f wake-ups/s (%s)\n",
+                loaded.percent, loaded.wakeUpsPerS, loadReport.constData());
+    std::printf("CPU share of a process that only reads them: %.2f %% of a core, %.0f wake-ups/s\n",
+                sunk.percent, sunk.wakeUpsPerS);
+    std::printf("ratio device / reader: %.1fx\n", loaded.percent / sunk.percent);
     std::printf("cores: %ld\n", sysconf(_SC_NPROCESSORS_ONLN));
     return 0;
 }

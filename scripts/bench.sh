@@ -103,11 +103,14 @@ table=$work/table.md
     out=$work/network
     if "$build/bench/mesh_network" >"$out" 2>&1; then
         alarm=$(number_after "$out" "raise to active, [0-9]* alarms: *median")
+        quiet=$(number_after "$out" "raise to active after a quiet spell, [0-9]* alarms: *median")
         udp=$(number_after "$out" "raw UDP one-way, [0-9]* datagrams: *median")
         loaded=$(number_after "$out" "CPU share with 1000 peers' hellos:")
         reader=$(number_after "$out" "CPU share of a process that only reads them:")
-        row "Raise to active on another device (median)" "$alarm ms" "raw UDP one-way $udp ms" \
-            "$(ratio "$alarm" "$udp")" ""
+        row "Raise to active on another device, after a quiet spell (median of 20)" "$quiet ms" \
+            "raw UDP one-way $udp ms" "$(ratio "$quiet" "$udp")" ""
+        row "Raise to active, back to back amid earlier alarms' repeats (median of 200)" \
+            "$alarm ms" "raw UDP one-way $udp ms" "$(ratio "$alarm" "$udp")" ""
         row "CPU of one device, 1000 peers' hellos" "$loaded % of a core" \
             "a process that only reads them $reader %" "$(ratio "$loaded" "$reader")" "< 1 %"
     else

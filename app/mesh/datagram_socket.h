@@ -24,7 +24,7 @@ public:
     virtual void receiveAll(const Take& take) = 0;
 
 Q_SIGNALS:
-    // Datagrams are waiting.
+    // Datagrams may be waiting: read them with receiveAll.
     void readable();
     // The socket cannot receive any more.
     void failed();

@@ -1,5 +1,7 @@
 #include "mesh/linux_datagram_socket.h"
 
+#include <QPointer>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +14,12 @@ namespace velmora {
 namespace {
 constexpr int kBatch = 16;
 constexpr std::size_t kLargest = 65'536;
+// Reading on a timer starts at 200 datagrams a second (a facility of 400 devices), measured
+// over 100 ms. Every 30 ms then gathers a 1000-device facility's hellos by fifteens, which
+// wakes the device a seventh as often; an alarm waits at most that long, which nobody could tell.
+constexpr qint64 kPaceMs = 30;
+constexpr qint64 kRateWindowMs = 100;
+constexpr int kStreamPerWindow = 20;
 } // namespace
 
 std::unique_ptr<LinuxDatagramSocket> LinuxDatagramSocket::bind(quint16 port) {
@@ -36,7 +44,49 @@ std::unique_ptr<LinuxDatagramSocket> LinuxDatagramSocket::bind(quint16 port) {
 LinuxDatagramSocket::LinuxDatagramSocket(int descriptor)
     : _descriptor(descriptor), _notifier(descriptor, QSocketNotifier::Read),
       _buffers(std::make_unique_for_overwrite<char[]>(kBatch * kLargest)) {
-    connect(&_notifier, &QSocketNotifier::activated, this, &DatagramSocket::readable);
+    _pace.setSingleShot(true);
+    _pace.setTimerType(Qt::PreciseTimer);
+    connect(&_notifier, &QSocketNotifier::activated, this, &LinuxDatagramSocket::_waiting);
+    connect(&_pace, &QTimer::timeout, this, &LinuxDatagramSocket::_paced);
+}
+
+void LinuxDatagramSocket::_waiting() {
+    const qint64 since = _sinceAnnounced.isValid() ? _sinceAnnounced.elapsed() : kPaceMs;
+    if (_streaming && since < kPaceMs) {
+        // A stream: stop listening and read on the timer instead.
+        _notifier.setEnabled(false);
+        _pace.start(static_cast<int>(kPaceMs - since));
+        return;
+    }
+    _announce();
+}
+
+void LinuxDatagramSocket::_paced() {
+    QPointer<LinuxDatagramSocket> self(this);
+    _announce();
+    if (!self)
+        return; // a listener let the socket go
+    if (_readSinceAnnounced == 0)
+        _notifier.setEnabled(true); // the stream has dried up
+    else
+        _pace.start(static_cast<int>(kPaceMs));
+}
+
+void LinuxDatagramSocket::_countRate(int read) {
+    if (!_rateWindow.isValid())
+        _rateWindow.start();
+    _readInWindow += read;
+    if (_rateWindow.hasExpired(kRateWindowMs)) {
+        _streaming = _readInWindow * kRateWindowMs >= kStreamPerWindow * _rateWindow.elapsed();
+        _readInWindow = 0;
+        _rateWindow.start();
+    }
+}
+
+void LinuxDatagramSocket::_announce() {
+    _readSinceAnnounced = 0;
+    _sinceAnnounced.start();
+    Q_EMIT readable();
 }
 
 LinuxDatagramSocket::~LinuxDatagramSocket() {
@@ -76,6 +126,8 @@ void LinuxDatagramSocket::receiveAll(const Take& take) {
                 Q_EMIT failed();
             return;
         }
+        _readSinceAnnounced += count;
+        _countRate(count);
         for (int i = 0; i < count; ++i) {
             const QHostAddress sender(ntohl(senders[i].sin_addr.s_addr));
             const QByteArrayView datagram(_buffers.get() + i * kLargest, messages[i].msg_len);

@@ -2,14 +2,19 @@
 
 #include "mesh/datagram_socket.h"
 
+#include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <memory>
 
 namespace velmora {
 
 // DatagramSocket on a plain Linux socket: one recvmmsg call reads a whole batch of waiting
-// datagrams, where Qt asks twice per datagram (is one waiting, then read it).
+// datagrams, where Qt asks twice per datagram (is one waiting, then read it). Under a dense
+// stream (a large facility's hellos) it says `readable` at most once per 30 ms and reads on a
+// timer until a read finds nothing, so one wake-up serves many datagrams; below that rate, and
+// after a quiet spell, a datagram is announced at once.
 class LinuxDatagramSocket final : public DatagramSocket {
 public:
     // Null when the port cannot be bound.
@@ -21,9 +26,19 @@ public:
 
 private:
     explicit LinuxDatagramSocket(int descriptor);
+    void _waiting();
+    void _paced();
+    void _announce();
+    void _countRate(int read);
 
     const int _descriptor;
     QSocketNotifier _notifier;
+    QTimer _pace;
+    QElapsedTimer _sinceAnnounced;
+    int _readSinceAnnounced = 0;
+    QElapsedTimer _rateWindow;
+    int _readInWindow = 0;
+    bool _streaming = false;          // the last window's rate calls for reading on the timer
     std::unique_ptr<char[]> _buffers; // one batch of datagrams, each room for the largest one
 };
 

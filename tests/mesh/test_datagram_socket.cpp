@@ -7,6 +7,7 @@
 
 #include <QNetworkDatagram>
 #include <QThread>
+#include <QTimer>
 
 using namespace velmora;
 
@@ -122,5 +123,48 @@ TEST_P(DatagramSocketTest, APortHeldWithoutSharingCannotBeBound) {
 
 INSTANTIATE_TEST_SUITE_P(Implementations, DatagramSocketTest, ::testing::ValuesIn(kImplementations),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A stream of a datagram a millisecond: after its first 100 ms it is read in batches, none is
+// lost, and once it stops the socket listens again, so a lone datagram still arrives.
+TEST(LinuxDatagramSocketStream, IsReadInBatchesAndTheSocketListensAgainAfterIt) {
+    auto socket = LinuxDatagramSocket::bind(kTestPort);
+    ASSERT_TRUE(socket);
+    QUdpSocket other;
+    ASSERT_TRUE(other.bind(kOther, 0));
+    QList<QByteArray> got;
+    int wakeUps = 0;
+    QObject::connect(socket.get(), &DatagramSocket::readable, [&] {
+        ++wakeUps;
+        socket->receiveAll([&](QByteArrayView datagram, const QHostAddress&) {
+            got.append(datagram.toByteArray());
+            return true;
+        });
+    });
+
+    constexpr int kStream = 300;
+    QList<QByteArray> sent;
+    QTimer sender;
+    sender.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        sent.append(QByteArray::number(sent.size()));
+        other.writeDatagram(sent.last(), QHostAddress::LocalHost, kTestPort);
+        if (sent.size() == kStream)
+            sender.stop();
+    });
+    sender.start(1);
+    pump(kStream + 200);
+    ASSERT_EQ(sent.size(), kStream);
+    EXPECT_EQ(got, sent);
+    EXPECT_LE(wakeUps, kStream / 2) << "a wake-up for most datagrams";
+
+    got.clear();
+    other.writeDatagram("alone", QHostAddress::LocalHost, kTestPort);
+    pump(200);
+    EXPECT_EQ(got, QList<QByteArray>{"alone"});
+}
 
 } // namespace

@@ -12,21 +12,38 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmora {
 
 namespace {
+
+QFuture<int>& iconFontRegistration() {
+    static QFuture<int> registration;
+    return registration;
+}
+
 // Style and icon font are process-wide and must be in place before the first control loads.
 void prepareProcess() {
     static const bool prepared = [] {
         QQuickStyle::setStyle(QStringLiteral("Material"));
-        QFontDatabase::addApplicationFont(
-            QStringLiteral(":/Velmora/fonts/MaterialIcons-Regular.ttf"));
+        prepareIconFont();
+        iconFontRegistration().waitForFinished();
         return true;
     }();
     Q_UNUSED(prepared);
 }
+
 } // namespace
+
+void prepareIconFont() {
+    QFuture<int>& registration = iconFontRegistration();
+    if (!registration.isValid())
+        registration = QtConcurrent::run([] {
+            return QFontDatabase::addApplicationFont(
+                QStringLiteral(":/Velmora/fonts/MaterialIcons-Regular.ttf"));
+        });
+}
 
 bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh, SoundPreview& preview,
               std::function<void()> onResume, AppUpdate* update) {

@@ -23,6 +23,7 @@ namespace {
 int runWindow(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
+    prepareIconFont(); // while the window and the services come up
 
     BinaryMessenger appEnd;
     BinaryMessenger hostEnd;

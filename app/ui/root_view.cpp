@@ -18,8 +18,8 @@ namespace velmora {
 
 namespace {
 
-QFuture<int>& iconFontRegistration() {
-    static QFuture<int> registration;
+QFuture<void>& iconFontRegistration() {
+    static QFuture<void> registration;
     return registration;
 }
 
@@ -37,10 +37,10 @@ void prepareProcess() {
 } // namespace
 
 void prepareIconFont() {
-    QFuture<int>& registration = iconFontRegistration();
+    QFuture<void>& registration = iconFontRegistration();
     if (!registration.isValid())
         registration = QtConcurrent::run([] {
-            return QFontDatabase::addApplicationFont(
+            QFontDatabase::addApplicationFont(
                 QStringLiteral(":/Velmora/fonts/MaterialIcons-Regular.ttf"));
         });
 }

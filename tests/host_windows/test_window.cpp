@@ -2,6 +2,8 @@
 
 #include "check.h"
 
+#include <functional>
+
 namespace velmora::test {
 
 namespace {
@@ -11,6 +13,15 @@ void pumpMessages() {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
+    }
+}
+
+// Under load Wine's X driver and the window manager may apply a new form well after the window
+// looked settled: waits, for at most five seconds, until the form a check expects is there.
+void waitForForm(const std::function<bool()>& reached) {
+    for (int i = 0; i < 250 && !reached(); ++i) {
+        pumpMessages();
+        Sleep(20);
     }
 }
 
@@ -64,6 +75,13 @@ std::string describe(const RECT& rect) {
 }
 
 void checkCoversTheMonitor(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    waitForForm([&] {
+        const RECT now = stateOf(window).rect;
+        return EqualRect(&now, &monitor.rcMonitor) != FALSE;
+    });
     const WindowState during = stateOf(window);
     constexpr LONG_PTR frame = WS_MINIMIZE | WS_MAXIMIZE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
                                WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
@@ -71,14 +89,16 @@ void checkCoversTheMonitor(HWND window) {
     CHECK((during.style & frame) == 0);
     CHECK(during.topmost);
     CHECK(!IsIconic(window));
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
     CHECK_EQ(describe(during.rect), describe(monitor.rcMonitor));
     CHECK(GetForegroundWindow() == window);
 }
 
 void checkGivenBack(HWND window, const WindowState& before) {
+    waitForForm([&] {
+        const WindowState now = stateOf(window);
+        return now.showCmd == before.showCmd && EqualRect(&now.normal, &before.normal) != FALSE &&
+               EqualRect(&now.rect, &before.rect) != FALSE;
+    });
     const WindowState after = stateOf(window);
     CHECK_EQ(after.style, before.style);
     CHECK(!after.topmost);

@@ -18,10 +18,6 @@ namespace {
 constexpr qint64 kRegistrationLifeMs = 24 * 3600 * 1000;
 constexpr qint64 kDevicesLifeMs = 45 * 1000;
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
 } // namespace
 
 RelayLink::RelayLink(Settings& settings, Clock& clock, RelayPost post, QObject* parent)
@@ -54,7 +50,7 @@ bool RelayLink::_signsUp() const {
 }
 
 ordered_json RelayLink::_deviceBody() const {
-    return {{"dev", utf8(_settings.deviceId())}};
+    return {{"dev", _settings.deviceId().toStdString()}};
 }
 
 QCoro::Task<> RelayLink::signUpDesktop() {
@@ -94,7 +90,7 @@ QCoro::Task<> RelayLink::registerDevice() {
         extra["sched"] = {{"on", fields.onAt},
                           {"off", fields.offAt},
                           {"days", std::move(days)},
-                          {"tz", utf8(_timeZone)}};
+                          {"tz", _timeZone.toStdString()}};
     }
     const QString group = relayGroupOf(*key);
     const QString signature = QStringList{group,
@@ -121,16 +117,16 @@ QCoro::Task<> RelayLink::registerDevice() {
             co_return;
     }
 
-    ordered_json body{{"dev", utf8(_settings.deviceId())},
-                      {"plat", utf8(_platform.value_or(QString()))}};
+    ordered_json body{{"dev", _settings.deviceId().toStdString()},
+                      {"plat", _platform.value_or(QString()).toStdString()}};
     if (!_token->isEmpty()) {
-        body["tok"] = utf8(*_token);
+        body["tok"] = _token->toStdString();
         if (_sandbox)
             body["sandbox"] = true;
     }
-    body["name"] = utf8(_settings.name());
-    body["loc"] = utf8(_settings.location());
-    body["lang"] = utf8(_settings.language());
+    body["name"] = _settings.name().toStdString();
+    body["loc"] = _settings.location().toStdString();
+    body["lang"] = _settings.language().toStdString();
     body.update(extra);
     const auto answer = co_await _post(QStringLiteral("/v1/register"),
                                        sealForRelay(*key, body, _clock.now(), true));

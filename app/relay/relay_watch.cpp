@@ -25,10 +25,6 @@ constexpr int kBackOffStepS = 3;
 constexpr int kBackOffMaxS = 30;
 constexpr qsizetype kDeliveredLimit = 2000;
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
 // Resumes on the event loop once the clock's timer falls due, so the resumed code never runs
 // inside the timer's own callback. The link resumes a paused loop itself when it goes away.
 class ClockPause {
@@ -88,16 +84,17 @@ QCoro::Task<> RelayLink::_forward(Msg msg, std::optional<QString> by) {
     _forwarded.removeIf(
         [&now](const auto& entry) { return entry.value().msecsTo(now) > kForwardMemoryMs; });
 
-    ordered_json body{
-        {"t", utf8(nameOf(msg.t))}, {"a", utf8(*msg.a)}, {"dev", utf8(_settings.deviceId())}};
+    ordered_json body{{"t", nameOf(msg.t).toStdString()},
+                      {"a", msg.a->toStdString()},
+                      {"dev", _settings.deviceId().toStdString()}};
     if (msg.o)
-        body["o"] = utf8(*msg.o);
+        body["o"] = msg.o->toStdString();
     if (msg.on)
-        body["on"] = utf8(*msg.on);
+        body["on"] = msg.on->toStdString();
     if (msg.ol)
-        body["ol"] = utf8(*msg.ol);
+        body["ol"] = msg.ol->toStdString();
     if (by)
-        body["by"] = utf8(*by);
+        body["by"] = by->toStdString();
     if (msg.d)
         body["d"] = true;
     body["pkt"] = facility->seal(msg.encode(), now).toBase64().toStdString();
@@ -142,7 +139,7 @@ QCoro::Task<> RelayLink::_runWatch(quint64 generation) {
         co_await registerDevice();
         if (!*alive || generation != _watchGeneration)
             co_return;
-        const ordered_json body{{"dev", utf8(_settings.deviceId())}, {"v", _stateVersion}};
+        const ordered_json body{{"dev", _settings.deviceId().toStdString()}, {"v", _stateVersion}};
         const auto answer =
             co_await _post(QStringLiteral("/v1/watch"), sealForRelay(*key, body, _clock.now()));
         if (!*alive || generation != _watchGeneration)

@@ -14,10 +14,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 CertificateReading refused(const QString& reason) {
     return {std::nullopt, reason};
 }
@@ -32,7 +28,8 @@ bool isInt64(const Json& value) {
 
 bool isTextEqual(const Json& object, const char* key, const QString& expected) {
     const auto it = object.find(key);
-    return it != object.end() && it->is_string() && fromUtf8(it->get<std::string>()) == expected;
+    return it != object.end() && it->is_string() &&
+           QString::fromStdString(it->get<std::string>()) == expected;
 }
 
 bool isText(const Json& object, const char* key) {
@@ -96,9 +93,9 @@ CertificateReading readCertificate(const QByteArray& text, const CertificateTarg
 
     UpdateOffer offer;
     offer.build = signedObject["build"].get<std::int64_t>();
-    offer.version = fromUtf8(signedObject["version"].get<std::string>());
-    offer.zipName = fromUtf8(signedObject["zip_name"].get<std::string>());
-    offer.zipSha256 = fromUtf8(signedObject["zip_sha256"].get<std::string>());
+    offer.version = QString::fromStdString(signedObject["version"].get<std::string>());
+    offer.zipName = QString::fromStdString(signedObject["zip_name"].get<std::string>());
+    offer.zipSha256 = QString::fromStdString(signedObject["zip_sha256"].get<std::string>());
     offer.zipSize = signedObject["zip_size"].get<std::int64_t>();
     if (offer.build <= target.runningBuild)
         return refused(QStringLiteral("build %1 is not newer than %2")
@@ -109,8 +106,8 @@ CertificateReading readCertificate(const QByteArray& text, const CertificateTarg
     if (!isSha256Hex(offer.zipSha256) || offer.zipSize <= 0)
         return refused(QStringLiteral("zip hash or size is malformed"));
 
-    const auto signer =
-        recoverEip191Signer(QByteArray::fromStdString(signedText), fromUtf8(signature));
+    const auto signer = recoverEip191Signer(QByteArray::fromStdString(signedText),
+                                            QString::fromStdString(signature));
     if (!signer)
         return refused(QStringLiteral("signature does not recover"));
     return {SignedOffer{offer, *signer}, {}};

@@ -8,10 +8,6 @@ namespace velmora {
 
 namespace {
 using Json = nlohmann::ordered_json;
-
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 } // namespace
 
 QString keccakHex(const QByteArray& bytes) {
@@ -67,7 +63,7 @@ EthCallOutcome readEthCallAnswer(const QByteArray& body) {
         return {std::nullopt, whole};
     const auto result = answer.find("result");
     if (result != answer.end() && result->is_string()) {
-        const QString text = fromUtf8(result->get<std::string>());
+        const QString text = QString::fromStdString(result->get<std::string>());
         // Hex digits only: the manager's address and the answer word are read from it.
         if (text.size() >= 66 && text.startsWith(QLatin1String("0x")) && isHexText(text.mid(2)))
             return {text.mid(2), {}};
@@ -75,8 +71,8 @@ EthCallOutcome readEthCallAnswer(const QByteArray& body) {
     const auto error = answer.find("error");
     if (error == answer.end())
         return {std::nullopt, whole};
-    const QString errorText =
-        error->is_string() ? fromUtf8(error->get<std::string>()) : fromUtf8(error->dump());
+    const QString errorText = error->is_string() ? QString::fromStdString(error->get<std::string>())
+                                                 : QString::fromStdString(error->dump());
     return {std::nullopt, QStringLiteral("the node answered ") + errorText};
 }
 

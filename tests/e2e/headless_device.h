@@ -14,6 +14,7 @@
 
 // Nanoseconds on one steady clock shared by every device of the test process.
 qint64 testClockNs();
+constexpr qint64 kMsNs = 1'000'000;
 
 // One line that a device wrote, with when the test read it.
 struct DeviceLine {

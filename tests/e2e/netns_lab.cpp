@@ -20,7 +20,7 @@ QStringList words(const QString& text) {
 
 void killEverythingIn(const QString& ns) {
     QString pids;
-    if (runTool(kIp, {QStringLiteral("netns"), QStringLiteral("pids"), ns}, &pids))
+    if (runToEnd(kIp, {QStringLiteral("netns"), QStringLiteral("pids"), ns}, &pids))
         return;
     for (const QString& pid : pids.split(u'\n', Qt::SkipEmptyParts))
         ::kill(pid.toInt(), SIGKILL);
@@ -29,7 +29,7 @@ void killEverythingIn(const QString& ns) {
 // Namespaces left by a run that was killed before it could clean up.
 void removeOrphans() {
     QString list;
-    if (runTool(kIp, {QStringLiteral("netns"), QStringLiteral("list")}, &list))
+    if (runToEnd(kIp, {QStringLiteral("netns"), QStringLiteral("list")}, &list))
         return;
     static const QRegularExpression ours(QStringLiteral("^vlme2e(\\d+)x\\d+-\\S+"));
     for (const QString& line : list.split(u'\n', Qt::SkipEmptyParts)) {
@@ -46,11 +46,11 @@ void removeOrphans() {
 
 void removeNamespace(const QString& ns) {
     killEverythingIn(ns);
-    (void)runTool(kIp, {QStringLiteral("netns"), QStringLiteral("delete"), ns});
+    (void)runToEnd(kIp, {QStringLiteral("netns"), QStringLiteral("delete"), ns});
 }
 
-std::optional<QString> runTool(const QString& program, const QStringList& arguments,
-                               QString* output) {
+std::optional<QString> runToEnd(const QString& program, const QStringList& arguments,
+                                QString* output) {
     QProcess process;
     process.start(program, arguments);
     const QString call = program + u' ' + arguments.join(u' ');
@@ -99,7 +99,7 @@ QString NetnsLab::address(int index) {
 std::optional<QString> NetnsLab::_build() {
     const QString bridge = _bridgeNamespace();
     // One `ip` call per step; a lab of six devices takes a few dozen.
-    auto ip = [](const QString& command) { return runTool(kIp, words(command)); };
+    auto ip = [](const QString& command) { return runToEnd(kIp, words(command)); };
     if (auto f = ip(QStringLiteral("netns add %1").arg(bridge)))
         return f;
     _made.push_back(bridge);
@@ -158,11 +158,11 @@ bool NetnsLab::addInputLoss(int index, int port, int percent) const {
 
 qint64 NetnsLab::droppedBy(int index) const {
     QString listing;
-    if (runTool(kIp,
-                {QStringLiteral("netns"), QStringLiteral("exec"), deviceNamespace(index),
-                 QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
-                 QStringLiteral("inet"), QStringLiteral("loss")},
-                &listing))
+    if (runToEnd(kIp,
+                 {QStringLiteral("netns"), QStringLiteral("exec"), deviceNamespace(index),
+                  QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
+                  QStringLiteral("inet"), QStringLiteral("loss")},
+                 &listing))
         return -1;
     static const QRegularExpression counter(QStringLiteral("counter packets (\\d+)"));
     const auto match = counter.match(listing);

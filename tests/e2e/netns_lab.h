@@ -44,5 +44,5 @@ private:
 void removeNamespace(const QString& ns);
 
 // Runs a program to its end; empty on success, else what went wrong with its error output.
-std::optional<QString> runTool(const QString& program, const QStringList& arguments,
-                               QString* output = nullptr);
+std::optional<QString> runToEnd(const QString& program, const QStringList& arguments,
+                                QString* output = nullptr);

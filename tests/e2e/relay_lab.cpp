@@ -63,7 +63,7 @@ QString RelayLab::deviceAddress(int index) {
 
 std::optional<QString> RelayLab::_build() {
     auto ip = [](const QString& command) {
-        return runTool(QStringLiteral("ip"), command.split(u' ', Qt::SkipEmptyParts));
+        return runToEnd(QStringLiteral("ip"), command.split(u' ', Qt::SkipEmptyParts));
     };
     const QString relay = _relayNamespace();
     if (auto f = ip(QStringLiteral("netns add %1").arg(relay)))
@@ -76,10 +76,10 @@ std::optional<QString> RelayLab::_build() {
             return f;
     }
     // A relay namespace that routed between its links would be a LAN path.
-    if (auto f = runTool(QStringLiteral("ip"),
-                         {QStringLiteral("netns"), QStringLiteral("exec"), relay,
-                          QStringLiteral("sh"), QStringLiteral("-c"),
-                          QStringLiteral("echo 0 > /proc/sys/net/ipv4/ip_forward")}))
+    if (auto f = runToEnd(QStringLiteral("ip"),
+                          {QStringLiteral("netns"), QStringLiteral("exec"), relay,
+                           QStringLiteral("sh"), QStringLiteral("-c"),
+                           QStringLiteral("echo 0 > /proc/sys/net/ipv4/ip_forward")}))
         return f;
     for (int i = 0; i < kDevices; ++i) {
         const QString ns = _deviceNamespace(i);

@@ -13,7 +13,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr qint64 kMsNs = 1'000'000;
 constexpr int kPort = 47474;
 
 DeviceSetup member(int index, const QString& code, int port = kPort) {

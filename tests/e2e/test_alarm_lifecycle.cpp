@@ -12,8 +12,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr qint64 kMsNs = 1'000'000;
-
 std::set<std::string> ackDevicesInStatus(HeadlessDevice& device, const std::string& alarmId) {
     const ordered_json status =
         expectReply(device, QStringLiteral("status")).value("alarms", ordered_json());

@@ -14,16 +14,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kCode = QStringLiteral("7K3MQ9X2HB4TD8RW6PZN");
-const QString kOtherCode = QStringLiteral("AAAAAAAAAAAAAAAAAAAA");
+const QString kFacilityCode = QStringLiteral("7K3MQ9X2HB4TD8RW6PZN");
+const QString kOtherFacilityCode = QStringLiteral("AAAAAAAAAAAAAAAAAAAA");
 
 class MeshTest : public ::testing::Test {
 protected:
-    Device& device(const char* name, const QString& code = kCode, int port = kTestPort) {
+    Device& device(const char* name, const QString& code = kFacilityCode, int port = kTestPort) {
         devices.push_back(std::make_unique<Device>(clock, QString::fromUtf8(name), code, port));
         return *devices.back();
     }
-    Device& started(const char* name, const QString& code = kCode) {
+    Device& started(const char* name, const QString& code = kFacilityCode) {
         Device& d = device(name, code);
         d.start();
         return d;
@@ -41,7 +41,7 @@ protected:
                       bool viaRelay = false, qint64 sealedOffsetMs = 0) const {
         Msg msg;
         msg.t = type;
-        msg.g = keyOf(kCode).groupId();
+        msg.g = keyOf(kFacilityCode).groupId();
         msg.id = QString::fromLatin1(from);
         msg.n = QStringLiteral("Name of ") + msg.id;
         msg.l = QStringLiteral("Place of ") + msg.id;
@@ -135,7 +135,7 @@ TEST_F(MeshTest, LateJoinersAndARestartedRaiserLearnTheAlarmFromRepetitions) {
 
 TEST_F(MeshTest, ARepeatDueAtATickGoesOutAtThatTickDespiteClockJitter) {
     Device& ana = started("Ana");
-    Probe probe(kCode);
+    Probe probe(kFacilityCode);
     clock.advance(1ms); // the raise comes a millisecond after a tick: its third tick is at 2999 ms
     ana.mesh->raiseAlarm();
     run(2899ms);
@@ -150,7 +150,7 @@ TEST_F(MeshTest, ADeviceThatMissedTheClearIsAnsweredAtMostEvery2Seconds) {
     const ActiveAlarm raised = ana.mesh->raiseAlarm();
     run(2s);
     bea.mesh->clearAlarm(raised.id);
-    Probe ghost(kCode);
+    Probe ghost(kFacilityCode);
     run(1s);
     EXPECT_EQ(ghost.count(MsgType::clear, bea.id()), 4) << "the rest of the burst of 5";
 
@@ -273,7 +273,7 @@ TEST_F(MeshTest, MessagesThatAreNotForThisServiceChangeNothing) {
     ana.start();
 
     Incoming foreign = incoming(MsgType::alarm, "p1", QStringLiteral("p1-2"));
-    foreign.msg.g = keyOf(kOtherCode).groupId();
+    foreign.msg.g = keyOf(kOtherFacilityCode).groupId();
     ana.mesh->handle(foreign);
     Incoming own = incoming(MsgType::alarm, "p1", QStringLiteral("p1-3"));
     own.msg.id = ana.id();
@@ -400,7 +400,7 @@ TEST(MeshOutput, AHeardAlarmTakesOverTheHostAndItsClearGivesItBack) {
     QTemporaryDir dir;
     auto settings = runTask(Settings::load(dir.path(), QStringLiteral("en_US")));
     SettingsChange change;
-    change.code = kCode;
+    change.code = kFacilityCode;
     change.language = QStringLiteral("en");
     runTask(settings->update(change));
     auto history = runTask(AlarmHistory::load(dir.path()));

@@ -35,6 +35,13 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 inline const QString kCode = QStringLiteral("35ERFYBEPQC91TVJQK92");
 inline const QString kOtherCode = QStringLiteral("ABCDEFGHJKMNPQRSTVWX");
 
+// The relay's paths.
+inline const QString kRegister = QStringLiteral("/v1/register");
+inline const QString kUnregister = QStringLiteral("/v1/unregister");
+inline const QString kState = QStringLiteral("/v1/state");
+inline const QString kWatch = QStringLiteral("/v1/watch");
+inline const QString kEvent = QStringLiteral("/v1/event");
+
 // Runs what is queued on the event loop: packets handed to listeners, paused loops resuming.
 inline void settle() {
     for (int i = 0; i < 5; ++i)
@@ -118,7 +125,7 @@ private:
             queue.pop_front();
             co_return answer;
         }
-        if (path == QStringLiteral("/v1/watch")) {
+        if (path == kWatch) {
             auto held = std::make_shared<Held>();
             _held.push_back(held);
             HoldAwaiter hold{held};

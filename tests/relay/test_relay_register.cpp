@@ -7,10 +7,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kRegister = QStringLiteral("/v1/register");
-const QString kUnregister = QStringLiteral("/v1/unregister");
-const QString kState = QStringLiteral("/v1/state");
-
 std::vector<std::string> keysOf(const Json& object) {
     std::vector<std::string> keys;
     for (auto it = object.begin(); it != object.end(); ++it)

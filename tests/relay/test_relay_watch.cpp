@@ -5,10 +5,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kRegister = QStringLiteral("/v1/register");
-const QString kWatch = QStringLiteral("/v1/watch");
-const QString kEvent = QStringLiteral("/v1/event");
-
 class WatchTest : public RelayTest {
 protected:
     void SetUp() override {

@@ -20,7 +20,7 @@ struct GcmVector {
 };
 
 // McGrew and Viega, "The Galois/Counter Mode of Operation", test cases 13, 14 and 16 (AES-256).
-const GcmVector kVectors[] = {
+const GcmVector kGcmVectors[] = {
     {"case 13: empty", "0000000000000000000000000000000000000000000000000000000000000000",
      "000000000000000000000000", "", "", "530f8afbc74536b9a963b4f1c4cb738b"},
     {"case 14: one block", "0000000000000000000000000000000000000000000000000000000000000000",
@@ -40,7 +40,7 @@ QByteArray hex(const char* text) {
 }
 
 TEST(AesGcm, MatchesThePublishedVectors) {
-    for (const GcmVector& v : kVectors) {
+    for (const GcmVector& v : kGcmVectors) {
         SCOPED_TRACE(v.name);
         const std::optional<QByteArray> sealed =
             aes256GcmSeal(hex(v.key), hex(v.nonce), hex(v.aad), hex(v.plaintext));
@@ -54,7 +54,7 @@ TEST(AesGcm, MatchesThePublishedVectors) {
 }
 
 TEST(AesGcm, RefusesWhatDoesNotVerify) {
-    const GcmVector& v = kVectors[2];
+    const GcmVector& v = kGcmVectors[2];
     const QByteArray key = hex(v.key);
     const QByteArray nonce = hex(v.nonce);
     const QByteArray aad = hex(v.aad);
@@ -87,7 +87,7 @@ TEST(AesGcm, RefusesWhatDoesNotVerify) {
 // fails to open, under the same key or another, leaves the next one unharmed.
 TEST(AesGcm, MessagesInAnyOrderGiveTheSameResults) {
     for (int round = 0; round < 3; ++round) {
-        for (const GcmVector& v : kVectors) {
+        for (const GcmVector& v : kGcmVectors) {
             SCOPED_TRACE(v.name);
             const QByteArray key = hex(v.key);
             QByteArray forged = hex(v.ciphertextAndTag);

@@ -12,7 +12,7 @@ using namespace velmora;
 
 namespace {
 
-const QString kCode = QStringLiteral("0123456789ABCDEFGHJK");
+const QString kAlphabetCode = QStringLiteral("0123456789ABCDEFGHJK");
 
 struct NormalizeCase {
     const char* name;
@@ -75,7 +75,7 @@ TEST(FacilityCode, FormatCutsRunsOfFour) {
         QString formatted;
     } cases[] = {
         {QStringLiteral("ABCDEF"), QStringLiteral("ABCD-EF")},
-        {kCode, QStringLiteral("0123-4567-89AB-CDEF-GHJK")},
+        {kAlphabetCode, QStringLiteral("0123-4567-89AB-CDEF-GHJK")},
         {QString(), QString()},
         {QStringLiteral("ABC"), QStringLiteral("ABC")},
         {QStringLiteral("ABCD"), QStringLiteral("ABCD")},
@@ -84,11 +84,11 @@ TEST(FacilityCode, FormatCutsRunsOfFour) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatFacilityCode(c.input), c.formatted) << c.input.toStdString();
-    EXPECT_EQ(formatFacilityCode(kCode).size(), 24);
+    EXPECT_EQ(formatFacilityCode(kAlphabetCode).size(), 24);
 }
 
 TEST(FacilityCode, JoinLinkIsThePrefixAndTheNormalForm) {
-    const QString link = joinLinkOf(kCode);
+    const QString link = joinLinkOf(kAlphabetCode);
     EXPECT_EQ(link, QStringLiteral("bex41://join/0123456789ABCDEFGHJK"));
     EXPECT_EQ(link.size(), 33);
 }

@@ -28,18 +28,18 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const QString kCode = QStringLiteral("7K3M-9QXT-2VWR-8HNP-4CZD");
-const QString kOtherCode = QStringLiteral("7K3M-9QXT-2VWR-8HNP-4CZE");
+const QString kTypedCode = QStringLiteral("7K3M-9QXT-2VWR-8HNP-4CZD");
+const QString kOtherTypedCode = QStringLiteral("7K3M-9QXT-2VWR-8HNP-4CZE");
 constexpr qint64 kTs = 1'700'000'000'123;
 constexpr qint64 kLatestTs = 8'640'000'000'000'000;
 const QByteArray kPayload("{\"t\":\"alarm\",\"id\":\"dev-1700000000123\"}");
 
 const FacilityKey& ownKey() {
-    static const FacilityKey key = *FacilityKey::fromCode(kCode);
+    static const FacilityKey key = *FacilityKey::fromCode(kTypedCode);
     return key;
 }
 const FacilityKey& otherKey() {
-    static const FacilityKey key = *FacilityKey::fromCode(kOtherCode);
+    static const FacilityKey key = *FacilityKey::fromCode(kOtherTypedCode);
     return key;
 }
 

@@ -18,7 +18,7 @@ using namespace velmora;
 
 namespace {
 
-const QString kCode = QStringLiteral("7K3MQ9X2HB4TD8RW6PZN");
+const QString kStoredCode = QStringLiteral("7K3MQ9X2HB4TD8RW6PZN");
 const QString kDeviceId = QStringLiteral("0011223344556677");
 
 QStringList targets(qsizetype count, qsizetype length) {
@@ -47,7 +47,7 @@ protected:
         auto s = load();
         const SettingsChange setUp{.name = QStringLiteral("Ana"),
                                    .location = QStringLiteral("Room 1"),
-                                   .code = kCode,
+                                   .code = kStoredCode,
                                    .extraTargets = QStringList{QStringLiteral("10.0.0.2")}};
         EXPECT_FALSE(runTask(s->update(setUp)).has_value());
         return s;

@@ -26,7 +26,7 @@ double largestDifference(const Buf& a, const Buf& b) {
     return worst;
 }
 
-std::int16_t pcm(const QByteArray& wav, qsizetype index) {
+std::int16_t sampleAt(const QByteArray& wav, qsizetype index) {
     const auto lo = static_cast<unsigned char>(wav[44 + 2 * index]);
     const auto hi = static_cast<unsigned char>(wav[44 + 2 * index + 1]);
     return static_cast<std::int16_t>(lo | (hi << 8));
@@ -41,7 +41,7 @@ TEST(Oscillators, EveryFileWithinOneStepOfTheDirectFormula) {
         EXPECT_EQ(wav.left(44), direct.left(44));
         int worst = 0;
         for (qsizetype i = 0; i < (wav.size() - 44) / 2; ++i) {
-            worst = std::max(worst, std::abs(pcm(wav, i) - pcm(direct, i)));
+            worst = std::max(worst, std::abs(sampleAt(wav, i) - sampleAt(direct, i)));
         }
         EXPECT_LE(worst, 1);
     }

@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "update/install_check.h"
 #include "update/posix_script.h"
 #include "update_fixture.h"
@@ -21,11 +22,6 @@ bool writeFile(const QString& path, const QByteArray& bytes, bool executable = f
     if (executable)
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return true;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST(Installer, ThePosixScriptReplacesTheProgramAndRestartsIt) {
@@ -67,18 +63,18 @@ TEST(Installer, ThePosixScriptReplacesTheProgramAndRestartsIt) {
     // The event loop runs meanwhile, so the old program is reaped when it ends.
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(installer.exitCode(), 0) << installer.readAllStandardError().toStdString();
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(events), QByteArray("old ended\nnew started\n"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(readFileBytes(events), QByteArray("old ended\nnew started\n"), 5000);
 
-    const QList<QByteArray> log = readFile(inputs.logPath).split('\n');
-    ASSERT_EQ(log.size(), 4) << readFile(inputs.logPath).toStdString();
+    const QList<QByteArray> log = readFileBytes(inputs.logPath).split('\n');
+    ASSERT_EQ(log.size(), 4) << readFileBytes(inputs.logPath).toStdString();
     EXPECT_TRUE(log[0].startsWith("==== "));
     EXPECT_TRUE(log[0].endsWith(" update to build 202701010000"));
     EXPECT_EQ(log[1], "files copied");
     EXPECT_EQ(log[2], "done");
     EXPECT_EQ(log[3], "");
-    EXPECT_EQ(readFile(settings + QStringLiteral(".before-update")), "{\"name\":\"Ana\"}");
-    EXPECT_EQ(readFile(appDir + QStringLiteral("/sondrel")), newProgram);
-    EXPECT_EQ(readFile(appDir + QStringLiteral("/lib/extra.txt")), "new file");
+    EXPECT_EQ(readFileBytes(settings + QStringLiteral(".before-update")), "{\"name\":\"Ana\"}");
+    EXPECT_EQ(readFileBytes(appDir + QStringLiteral("/sondrel")), newProgram);
+    EXPECT_EQ(readFileBytes(appDir + QStringLiteral("/lib/extra.txt")), "new file");
     EXPECT_TRUE(QFile::exists(appDir + QStringLiteral("/kept.txt")));
     EXPECT_FALSE(QFileInfo::exists(staged));
 }
@@ -102,10 +98,10 @@ TEST(Installer, ACopyFailureIsLoggedAndTheProgramStillStarts) {
     installer.start(QStringLiteral("/bin/sh"),
                     {QStringLiteral("-c"), posixInstallerScript(inputs)});
     ASSERT_TRUE(finished.wait(20000));
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(events), QByteArray("old started\n"), 5000);
-    const QList<QByteArray> log = readFile(inputs.logPath).split('\n');
+    QTRY_COMPARE_WITH_TIMEOUT(readFileBytes(events), QByteArray("old started\n"), 5000);
+    const QList<QByteArray> log = readFileBytes(inputs.logPath).split('\n');
     EXPECT_TRUE(log.contains("COPY FAILED, cp answered 1"))
-        << readFile(inputs.logPath).toStdString();
+        << readFileBytes(inputs.logPath).toStdString();
     EXPECT_EQ(log.at(log.size() - 2), "done");
     EXPECT_FALSE(QFile::exists(inputs.settingsPath + QStringLiteral(".before-update")));
 }

@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "run_task.h"
 #include "security/sha256.h"
 #include "update_fixture.h"
@@ -15,11 +16,6 @@ namespace velmora {
 namespace {
 
 using test::DownloadSiteStandIn;
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The whole way on Linux: the offer's archive from the site, the script written and started,
 // the quit asked for; the script then copies the new build in and starts it.
@@ -50,19 +46,19 @@ TEST(UpdateRun, DownloadInstallAndRestart) {
 
     // This process is not named sondrel, so the script does not wait for it.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
-    EXPECT_EQ(readFile(marker).trimmed(), f.appDir.toUtf8());
-    EXPECT_EQ(readFile(QDir(f.appDir).filePath(QStringLiteral("sondrel"))), program);
-    EXPECT_EQ(readFile(QDir(f.appDir).filePath(QStringLiteral("lib/a.txt"))), "a");
-    EXPECT_EQ(readFile(settings + QStringLiteral(".before-update")), "{\"name\":\"Ana\"}");
+    EXPECT_EQ(readFileBytes(marker).trimmed(), f.appDir.toUtf8());
+    EXPECT_EQ(readFileBytes(QDir(f.appDir).filePath(QStringLiteral("sondrel"))), program);
+    EXPECT_EQ(readFileBytes(QDir(f.appDir).filePath(QStringLiteral("lib/a.txt"))), "a");
+    EXPECT_EQ(readFileBytes(settings + QStringLiteral(".before-update")), "{\"name\":\"Ana\"}");
     const QString log = QDir(f.dataDir).filePath(QStringLiteral("update/update.log"));
-    QTRY_VERIFY_WITH_TIMEOUT(readFile(log).endsWith("done\n"), 10000);
-    const QList<QByteArray> lines = readFile(log).trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 3) << readFile(log).toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(readFileBytes(log).endsWith("done\n"), 10000);
+    const QList<QByteArray> lines = readFileBytes(log).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << readFileBytes(log).toStdString();
     EXPECT_TRUE(lines[0].endsWith(" update to build 202701010000"));
     EXPECT_EQ(lines[1], "files copied");
     EXPECT_EQ(lines[2], "done");
     EXPECT_FALSE(QFileInfo::exists(QDir(f.dataDir).filePath(QStringLiteral("update/staged"))));
-    std::printf("%s", readFile(log).constData());
+    std::printf("%s", readFileBytes(log).constData());
 }
 
 // What the update dialog sees: the phase, the progress and the error of a download.

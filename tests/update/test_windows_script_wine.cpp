@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "update/windows_script.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,6 @@ namespace {
 QString onDriveZ(const QString& path) {
     return QStringLiteral("Z:") +
            QDir::toNativeSeparators(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Wine runs cmd.exe, copy and rmdir for real; PowerShell is missing there and robocopy a stub
@@ -68,7 +64,7 @@ TEST(WindowsScriptUnderWine, LogsBacksUpAndCleansUp) {
     ASSERT_TRUE(wine.waitForFinished(120000));
     QProcess::execute(QStringLiteral("wineserver"), {QStringLiteral("-k")});
 
-    const QByteArray log = readFile(data + QStringLiteral("/update/update.log"));
+    const QByteArray log = readFileBytes(data + QStringLiteral("/update/update.log"));
     const QList<QByteArray> lines = log.trimmed().split('\n');
     ASSERT_GE(lines.size(), 3) << log.toStdString();
     EXPECT_TRUE(lines.first().startsWith("==== ")) << log.toStdString();
@@ -76,7 +72,7 @@ TEST(WindowsScriptUnderWine, LogsBacksUpAndCleansUp) {
     EXPECT_TRUE(log.contains("COPY FAILED, robocopy answered ") || log.contains("files copied"))
         << log.toStdString();
     EXPECT_EQ(lines.last().trimmed(), "done");
-    EXPECT_EQ(readFile(data + QStringLiteral("/settings.json.before-update")),
+    EXPECT_EQ(readFileBytes(data + QStringLiteral("/settings.json.before-update")),
               "{\"name\":\"Ana\"}");
     EXPECT_FALSE(QFileInfo::exists(staged));
 }

@@ -2,11 +2,35 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/prctl.h>
 
 using nlohmann::ordered_json;
+
+namespace {
+
+// Runs the event loop until `done` holds or `timeoutMs` pass, asleep between events: a harness
+// that spun would take a core from the devices it watches, half of a two-core machine.
+bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    QTimer deadline; // wakes the last wait
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    while (!done()) {
+        const qint64 left = timeoutMs - t.elapsed();
+        if (left <= 0)
+            return false;
+        if (!deadline.isActive())
+            deadline.start(static_cast<int>(left));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+} // namespace
 
 qint64 testClockNs() {
     static QElapsedTimer clock = [] {
@@ -65,10 +89,7 @@ void HeadlessDevice::_readLines() {
 }
 
 void HeadlessDevice::pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    runUntil([] { return false; }, ms);
 }
 
 bool HeadlessDevice::waitStarted(int timeoutMs) {
@@ -76,31 +97,27 @@ bool HeadlessDevice::waitStarted(int timeoutMs) {
 }
 
 std::optional<DeviceLine> HeadlessDevice::waitFor(const Match& match, int timeoutMs, size_t from) {
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        for (size_t i = from; i < _lines.size(); ++i) {
-            if (match(_lines[i].json))
-                return _lines[i];
-        }
-        from = std::max(from, _lines.size());
-        if (t.elapsed() >= timeoutMs || _process->state() == QProcess::NotRunning)
-            return std::nullopt;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    std::optional<DeviceLine> found;
+    runUntil(
+        [&] {
+            for (; from < _lines.size() && !found; ++from) {
+                if (match(_lines[from].json))
+                    found = _lines[from];
+            }
+            return found || _process->state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    return found;
 }
 
 DeviceLine HeadlessDevice::command(const QString& line, int timeoutMs) {
     const size_t before = _answers;
     _lastSentAtNs = testClockNs();
     _process->write((line + u'\n').toUtf8());
-    QElapsedTimer t;
-    t.start();
-    while (_answers <= before) {
-        if (t.elapsed() >= timeoutMs || _process->state() == QProcess::NotRunning)
-            return {};
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
+    if (!runUntil([&] { return _answers > before || _process->state() == QProcess::NotRunning; },
+                  timeoutMs) ||
+        _answers <= before)
+        return {};
     size_t seen = 0;
     for (const auto& l : _lines) {
         if (l.json.contains("reply") || l.json.contains("error")) {
@@ -116,10 +133,7 @@ void HeadlessDevice::endInput() {
 }
 
 int HeadlessDevice::waitExit(int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (_process->state() != QProcess::NotRunning && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runUntil([&] { return _process->state() == QProcess::NotRunning; }, timeoutMs);
     if (_process->state() != QProcess::NotRunning || _process->exitStatus() != QProcess::NormalExit)
         return -1;
     _readLines();

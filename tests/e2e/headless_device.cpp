@@ -114,9 +114,9 @@ DeviceLine HeadlessDevice::command(const QString& line, int timeoutMs) {
     const size_t before = _answers;
     _lastSentAtNs = testClockNs();
     _process->write((line + u'\n').toUtf8());
-    if (!runUntil([&] { return _answers > before || _process->state() == QProcess::NotRunning; },
-                  timeoutMs) ||
-        _answers <= before)
+    runUntil([&] { return _answers > before || _process->state() == QProcess::NotRunning; },
+             timeoutMs);
+    if (_answers <= before)
         return {};
     size_t seen = 0;
     for (const auto& l : _lines) {

@@ -15,9 +15,11 @@ namespace {
 constexpr int kBatch = 16;
 constexpr std::size_t kLargest = 65'536;
 // Reading on a timer starts at 200 datagrams a second (a facility of 400 devices), measured
-// over 100 ms. Every 30 ms then gathers a 1000-device facility's hellos by fifteens, which
-// wakes the device a seventh as often; an alarm waits at most that long, which nobody could tell.
-constexpr qint64 kPaceMs = 30;
+// over 100 ms. Every 50 ms then gathers a 1000-device facility's hellos by twenty-fives, which
+// wakes the device a tenth as often. A wake-up finds the caches cold: its first datagram costs
+// about ten times each next one, so the number of wake-ups, not of datagrams, sets the cost.
+// An alarm waits at most 50 ms, which nobody could tell.
+constexpr qint64 kPaceMs = 50;
 constexpr qint64 kRateWindowMs = 100;
 constexpr int kStreamPerWindow = 20;
 } // namespace

@@ -12,7 +12,7 @@ namespace velmora {
 
 // DatagramSocket on a plain Linux socket: one recvmmsg call reads a whole batch of waiting
 // datagrams, where Qt asks twice per datagram (is one waiting, then read it). Under a dense
-// stream (a large facility's hellos) it says `readable` at most once per 30 ms and reads on a
+// stream (a large facility's hellos) it says `readable` at most once per 50 ms and reads on a
 // timer until a read finds nothing, so one wake-up serves many datagrams; below that rate, and
 // after a quiet spell, a datagram is announced at once.
 class LinuxDatagramSocket final : public DatagramSocket {

@@ -115,7 +115,8 @@ std::optional<QByteArray> aes256GcmOpen(QByteArrayView key, QByteArrayView nonce
         return std::nullopt;
     const QByteArrayView ciphertext = sealed.first(sealed.size() - kAesGcmTagSize);
     // EVP's tag setter takes a non-const pointer; give it a copy.
-    QByteArray tag = sealed.last(kAesGcmTagSize).toByteArray();
+    std::array<char, kAesGcmTagSize> tag{};
+    std::copy(sealed.end() - kAesGcmTagSize, sealed.end(), tag.begin());
     EVP_CIPHER_CTX* const context = opening.ready(key, nonce, 0);
     if (!context)
         return std::nullopt;

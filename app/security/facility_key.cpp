@@ -10,10 +10,12 @@
 #include <velmora/build_config.h>
 
 #include <QRandomGenerator>
+#include <QVarLengthArray>
 
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -44,25 +46,39 @@ QByteArray labelled(std::string_view label, const QString& code) {
     return QByteArray(label.data(), static_cast<qsizetype>(label.size())) + code.toUtf8();
 }
 
-// Built in one buffer: it is made for every datagram received.
-QByteArray associatedData(const QString& groupId, std::int64_t ts) {
-    QByteArray aad;
-    aad.reserve(64);
-    aad.append(kProtocol).append('|').append(QByteArray::number(kVersion)).append('|');
-    aad.append(groupId.toUtf8()).append('|').append(QByteArray::number(static_cast<qint64>(ts)));
+// What every envelope of the facility authenticates before its timestamp: "bex41|3|group|".
+QByteArray associatedDataPrefix(const QString& groupId) {
+    return QByteArray(kProtocol) + '|' + QByteArray::number(kVersion) + '|' + groupId.toUtf8() +
+           '|';
+}
+
+// On the stack: it is made for every datagram received.
+using AssociatedData = QVarLengthArray<char, 64>;
+
+AssociatedData associatedData(const QByteArray& prefix, std::int64_t ts) {
+    AssociatedData aad(prefix.cbegin(), prefix.cend());
+    std::array<char, 24> digits{};
+    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), ts).ptr;
+    aad.append(digits.data(), end - digits.data());
     return aad;
 }
 
+template <qsizetype Inline> QByteArrayView viewOf(const QVarLengthArray<char, Inline>& bytes) {
+    return QByteArrayView(bytes.constData(), bytes.size());
+}
+
 // Standard padded base64 in its one canonical spelling (as toBase64 writes it); anything else,
-// other padding or stray bits in the last symbol included, is refused.
-std::optional<QByteArray> decodeBase64Strict(const JsonObjectView::Member& member) {
+// other padding or stray bits in the last symbol included, is refused. Decoded into `out`,
+// which keeps a datagram's bytes on the stack.
+template <qsizetype Inline>
+bool decodeBase64Strict(const JsonObjectView::Member& member, QVarLengthArray<char, Inline>& out) {
     if (!member.isText())
-        return std::nullopt;
+        return false;
     const std::string_view text = member.text;
     if (text.size() % 4 != 0)
-        return std::nullopt;
+        return false;
     const std::size_t pad = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
-    QByteArray out(static_cast<qsizetype>(text.size() / 4 * 3 - pad), Qt::Uninitialized);
+    out.resize(static_cast<qsizetype>(text.size() / 4 * 3 - pad));
     char* o = out.data();
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
@@ -71,18 +87,18 @@ std::optional<QByteArray> decodeBase64Strict(const JsonObjectView::Member& membe
             const std::int8_t value = kBase64Values[static_cast<unsigned char>(text[i + j])];
             const bool padding = last && j >= 4 - pad;
             if (padding ? text[i + j] != '=' : value < 0)
-                return std::nullopt;
+                return false;
             quad = quad << 6 | static_cast<std::uint32_t>(padding ? 0 : value);
         }
         if (last && (pad == 2 ? quad & 0xffff : pad == 1 ? quad & 0xff : 0))
-            return std::nullopt; // bits a canonical encoder leaves zero
+            return false; // bits a canonical encoder leaves zero
         *o++ = static_cast<char>(quad >> 16);
         if (!last || pad < 2)
             *o++ = static_cast<char>(quad >> 8);
         if (!last || pad < 1)
             *o++ = static_cast<char>(quad);
     }
-    return out;
+    return true;
 }
 
 bool isInteger(const JsonObjectView::Member& member, std::int64_t value) {
@@ -103,7 +119,8 @@ std::string base64Of(const QByteArray& bytes) {
 } // namespace
 
 FacilityKey::FacilityKey(QByteArray key, QString groupId)
-    : _key(std::move(key)), _groupId(std::move(groupId)) {}
+    : _key(std::move(key)), _groupId(std::move(groupId)),
+      _associatedDataPrefix(associatedDataPrefix(_groupId)) {}
 
 std::optional<FacilityKey> FacilityKey::fromCode(const QString& text) {
     const std::optional<QString> code = normalizeFacilityCode(text);
@@ -118,8 +135,9 @@ QByteArray FacilityKey::seal(QByteArrayView payload, const QDateTime& time) cons
     try {
         const std::int64_t ts = time.toMSecsSinceEpoch();
         const QByteArray nonce = drawNonce();
+        const AssociatedData aad = associatedData(_associatedDataPrefix, ts);
         const std::optional<QByteArray> sealed =
-            detail::aes256GcmSeal(_key, nonce, associatedData(_groupId, ts), payload);
+            detail::aes256GcmSeal(_key, nonce, viewOf(aad), payload);
         if (!sealed)
             return {};
         Json envelope;
@@ -174,15 +192,16 @@ std::optional<Opened> FacilityKey::_open(QByteArrayView envelope) const {
     const std::int64_t ts = tsMember->integer;
     if (ts > kLatestTs || ts < -kLatestTs)
         return std::nullopt;
-    const std::optional<QByteArray> nonce = decodeBase64Strict(*n);
-    if (!nonce || nonce->size() != detail::kAesGcmNonceSize)
+    QVarLengthArray<char, 16> nonce;
+    if (!decodeBase64Strict(*n, nonce) || nonce.size() != detail::kAesGcmNonceSize)
         return std::nullopt;
-    const std::optional<QByteArray> sealed = decodeBase64Strict(*c);
-    if (!sealed || sealed->size() < detail::kAesGcmTagSize)
+    QVarLengthArray<char, 512> sealed;
+    if (!decodeBase64Strict(*c, sealed) || sealed.size() < detail::kAesGcmTagSize)
         return std::nullopt;
 
+    const AssociatedData aad = associatedData(_associatedDataPrefix, ts);
     std::optional<QByteArray> payload =
-        detail::aes256GcmOpen(_key, *nonce, associatedData(_groupId, ts), *sealed);
+        detail::aes256GcmOpen(_key, viewOf(nonce), viewOf(aad), viewOf(sealed));
     if (!payload)
         return std::nullopt;
     // An invalid date-time would slip through the receiver's clock window (msecsTo gives 0).

@@ -33,6 +33,7 @@ private:
 
     QByteArray _key;
     QString _groupId;
+    QByteArray _associatedDataPrefix;
 };
 
 } // namespace velmora

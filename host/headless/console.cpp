@@ -12,8 +12,12 @@ namespace {
 
 MeshView viewOf(const MeshService& mesh) {
     MeshView view;
-    for (const auto& peer : mesh.peers())
-        view.peers.push_back({peer, mesh.isOnline(peer)});
+    QList<Peer> peers = mesh.peers();
+    view.peers.reserve(peers.size());
+    for (Peer& peer : peers) {
+        const bool online = mesh.isOnline(peer);
+        view.peers.push_back({std::move(peer), online});
+    }
     view.remotes = mesh.remoteDevices();
     view.alarms = mesh.alarms();
     view.clockWarning = mesh.clockWarning();

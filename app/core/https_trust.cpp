@@ -3,6 +3,7 @@
 #include <velmora/build_config.h>
 
 #include <QSslCertificate>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
 namespace velmora {
@@ -24,6 +25,11 @@ QSslConfiguration httpsConfiguration() {
     static const auto config = httpsConfigurationWith(
         QString::fromUtf8(build::kExtraCaFile.data(), qsizetype(build::kExtraCaFile.size())));
     return config;
+}
+
+void prepareHttpsConfiguration() {
+    static const QFuture<void> prepared = QtConcurrent::run([] { (void)httpsConfiguration(); });
+    Q_UNUSED(prepared);
 }
 
 } // namespace velmora

@@ -1,4 +1,5 @@
 #include "app_main.h"
+#include "core/https_trust.h"
 #include "engine/binary_messenger.h"
 #include "headless_main.h"
 #include "host_channel_handler.h"
@@ -23,7 +24,9 @@ namespace {
 int runWindow(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
-    prepareIconFont(); // while the window and the services come up
+    // Both while the window and the services come up.
+    prepareIconFont();
+    prepareHttpsConfiguration();
 
     BinaryMessenger appEnd;
     BinaryMessenger hostEnd;

@@ -1,5 +1,6 @@
 #include "app_main.h"
 #include "console_attach.h"
+#include "core/https_trust.h"
 #include "core_audio_volume.h"
 #include "engine/binary_messenger.h"
 #include "headless_main.h"
@@ -39,6 +40,9 @@ QStringList applicationArguments() {
 int runWindow(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
+    // Both while the window and the services come up.
+    prepareIconFont();
+    prepareHttpsConfiguration();
 
     BinaryMessenger appEnd;
     BinaryMessenger hostEnd;

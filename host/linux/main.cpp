@@ -1,6 +1,7 @@
 #include "app_main.h"
 #include "core/https_trust.h"
 #include "engine/binary_messenger.h"
+#include "graphics_driver_warmup.h"
 #include "headless_main.h"
 #include "host_channel_handler.h"
 #include "launch_mode.h"
@@ -24,9 +25,10 @@ namespace {
 int runWindow(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
-    // Both while the window and the services come up.
+    // All three while the window and the services come up.
     prepareIconFont();
     prepareHttpsConfiguration();
+    GraphicsDriverWarmup graphicsDriver;
 
     BinaryMessenger appEnd;
     BinaryMessenger hostEnd;

@@ -62,7 +62,7 @@ template <bool kCopyingRotate> struct Sha256Working {
         a += pendingSigma0;
         h += wk;
         // Ch as g ^ (e & (f ^ g)): f ^ g is ready a round before e, so e is two steps from Ch
-        // and ANDN is not needed; measured about 3% faster than (e & f) + (~e & g) here.
+        // and ANDN is not needed; measured about 4% faster than (e & f) + (~e & g) here.
         h += g ^ (e & (f ^ g));
         h += threeRotations<kCopyingRotate>(e, 6, 11, 25);
         d += h;

@@ -23,11 +23,12 @@ QString textOf(const QHostAddress& address) {
     const quint32 ipv4 = address.toIPv4Address(&isIpv4);
     if (!isIpv4)
         return address.toString();
-    std::array<char, 16> text{};
+    std::array<char, 16> text{}; // "255.255.255.255" and room to spare
     char* end = text.data();
+    char* const last = text.data() + text.size();
     for (int shift = 24; shift >= 0; shift -= 8) {
-        end = std::to_chars(end, text.data() + text.size(), (ipv4 >> shift) & 0xFF).ptr;
-        if (shift > 0)
+        end = std::to_chars(end, last, (ipv4 >> shift) & 0xFF).ptr;
+        if (shift > 0 && end != last)
             *end++ = '.';
     }
     return QString::fromLatin1(text.data(), end - text.data());

@@ -49,11 +49,13 @@ TEST(BroadcastTargets, LimitedBroadcastFirstEachTargetOnce) {
 
 TEST(BroadcastTargets, ExtraTargetsKeepOnlyIpv4InOrder) {
     // An IPv6 literal is no target; a name gives its IPv4 addresses; a failed lookup gives none.
-    const QList<QHostAddress> resolved = runTask(resolveTargets(
-        {QStringLiteral("10.0.0.9"), QStringLiteral("::1"), QStringLiteral("localhost"),
-         QStringLiteral("no-such-host.invalid"), QStringLiteral("10.0.0.9")}));
+    // The name comes from tests/support/test_hosts, which in_netns.sh puts in /etc/hosts.
+    const QList<QHostAddress> resolved = runTask(
+        resolveTargets({QStringLiteral("10.0.0.9"), QStringLiteral("::1"),
+                        QStringLiteral("extra-target.velmora.test"),
+                        QStringLiteral("no-such-host.invalid"), QStringLiteral("10.0.0.9")}));
     EXPECT_EQ(resolved, QList<QHostAddress>({QHostAddress(QStringLiteral("10.0.0.9")),
-                                             QHostAddress(QStringLiteral("127.0.0.1")),
+                                             QHostAddress(QStringLiteral("198.18.0.77")),
                                              QHostAddress(QStringLiteral("10.0.0.9"))}));
 }
 

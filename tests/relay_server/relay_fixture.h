@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 
 namespace velmora::test {
@@ -31,13 +32,13 @@ protected:
         options.tls = serverConfiguration(_tls);
         options.databaseFile = _dir.filePath(QStringLiteral("relay.sqlite"));
         options.limits = limits;
-        options.clock = [this] { return nowMs; };
+        options.clock = [this] { return nowMs.load(); };
         server = std::make_unique<relay::RelayServer>(options);
         ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0))
             << server->errorString().toStdString();
         client = std::make_unique<RelayTestClient>(
             QStringLiteral("https://127.0.0.1:%1").arg(server->port()), _clientTrust(),
-            [this] { return nowMs; });
+            [this] { return nowMs.load(); });
     }
 
     RelayAnswer registerDevice(const RelayFacility& facility, const std::string& dev,
@@ -65,7 +66,8 @@ protected:
     }
 
     relay::RelayLimits limits;
-    qint64 nowMs = kStartMs;
+    // Read on the relay's own thread.
+    std::atomic<qint64> nowMs = kStartMs;
     std::unique_ptr<relay::RelayServer> server;
     std::unique_ptr<RelayTestClient> client;
 

@@ -1,3 +1,4 @@
+#include "relay_config.h"
 #include "relay_server.h"
 
 #include <QCommandLineParser>
@@ -21,6 +22,10 @@ void fail(const QString& text) {
 
 // The certificate file may carry the chain after the server's own certificate.
 std::optional<QSslConfiguration> tlsFrom(const QString& certFile, const QString& keyFile) {
+    if (!QFile::exists(certFile)) {
+        fail(QStringLiteral("no certificate at %1").arg(certFile));
+        return std::nullopt;
+    }
     const auto chain = QSslCertificate::fromPath(certFile, QSsl::Pem);
     if (chain.isEmpty()) {
         fail(QStringLiteral("no PEM certificate in %1").arg(certFile));
@@ -88,8 +93,26 @@ int main(int argc, char** argv) {
         QStringLiteral("SQLite file of the relay's state, made when missing (default "
                        "velmora-relay.sqlite)."),
         QStringLiteral("file"), QStringLiteral("velmora-relay.sqlite"));
-    parser.addOptions({address, port, cert, key, database});
-    parser.process(app);
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("File of options, one \"name = value\" a line with the long names above "
+                       "(e.g. \"cert = /etc/velmora/relay.crt\"); the command line wins."),
+        QStringLiteral("file"));
+    parser.addOptions({address, port, cert, key, database, config});
+    QStringList arguments = QCoreApplication::arguments();
+    parser.parse(arguments);
+    if (parser.isSet(config)) {
+        QStringList known;
+        for (const auto& option : {address, port, cert, key, database})
+            known << option.names();
+        auto fromFile = velmora::relay::argumentsFromConfig(parser.value(config), known);
+        if (auto* error = std::get_if<QString>(&fromFile)) {
+            fail(*error);
+            return 2;
+        }
+        arguments = arguments.mid(0, 1) + std::get<QStringList>(fromFile) + arguments.mid(1);
+    }
+    parser.process(arguments);
 
     if (!parser.isSet(cert) || !parser.isSet(key)) {
         fail(QStringLiteral("--cert and --key are required (see --help)"));

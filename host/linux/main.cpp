@@ -25,6 +25,8 @@ namespace {
 int runWindow(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
+    // Ties the window to the installed desktop entry (its icon in docks and on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.Sondrel"));
     // All three while the window and the services come up.
     prepareIconFont();
     prepareHttpsConfiguration();

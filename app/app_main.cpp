@@ -2,6 +2,7 @@
 
 #include "core/https_trust.h"
 #include "core/native.h"
+#include "core/provision_file.h"
 #include "core/silent_flag.h"
 #include "core/timer_clock.h"
 #include "history/alarm_history.h"
@@ -18,6 +19,7 @@
 #include <velmora/build_config.h>
 
 #include <QLocale>
+#include <QSysInfo>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -94,6 +96,9 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
     // Services live as long as their owner, which is as long as the process.
     Settings* settings = (co_await Settings::load(folder, QLocale::system().name())).release();
     settings->setParent(&owner);
+    // What the administrator decided comes before the first screen and the first datagram.
+    const ProvisionReport provision = co_await provisionAtStart(
+        *settings, folder, systemProvisionFile(), QSysInfo::machineHostName());
 
     auto* library = new SoundLibrary(folder, &owner);
     // A folder that cannot be written leaves the device without sound files; the alarm still
@@ -138,7 +143,7 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
     auto* preview = new SoundPreview(*library, systemClock(), &owner);
 
     auto resume = [relay] { return onResume(*relay); };
-    AppServices services{*settings, *history, *mesh, *preview, *update, resume};
+    AppServices services{*settings, *history, *mesh, *preview, *update, resume, provision};
     co_return frontEnd(services);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/binary_messenger.h"
+#include "settings/provision_at_start.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -27,6 +28,7 @@ struct AppServices {
     AppUpdate& update;
     // Run when the app comes (back) to the foreground.
     std::function<QCoro::Task<>()> onResume;
+    ProvisionReport provision;
 };
 
 // Where the app's online services are and whom it trusts on HTTPS. The shipped programs always

@@ -105,6 +105,8 @@ QCoro::Task<std::optional<QString>> Settings::update(SettingsChange change) {
         takeCode(*change.code, fields, key);
     if (change.soundId)
         fields.soundId = soundById(*change.soundId).id;
+    if (auto key = _lockedChangeIn(fields))
+        co_return QStringLiteral("%1 is managed by this computer's administrator").arg(*key);
 
     // Memory changes only with the file, so both always hold the same settings.
     if (auto failure = _write(fields))
@@ -129,6 +131,28 @@ std::optional<QString> Settings::_write(const SettingsFields& fields) const {
             .arg(bytes.size())
             .arg(kMaxSettingsFileBytes);
     return writeFileAtomically(filePath(), bytes);
+}
+
+void Settings::setLocked(QStringList keys) {
+    _locked = std::move(keys);
+    Q_EMIT changed();
+}
+
+std::optional<QString> Settings::_lockedChangeIn(const SettingsFields& fields) const {
+    const std::pair<const char*, bool> differs[] = {
+        {"name", fields.name != _fields.name},
+        {"location", fields.location != _fields.location},
+        {"code", fields.code != _fields.code},
+        {"port", fields.port != _fields.port},
+        {"soundId", fields.soundId != _fields.soundId},
+        {"volume", fields.volume != _fields.volume},
+        {"language", fields.language != _fields.language},
+        {"extraTargets", fields.extraTargets != _fields.extraTargets},
+    };
+    for (const auto& [key, changed] : differs)
+        if (changed && _locked.contains(QLatin1String(key)))
+            return QString::fromLatin1(key);
+    return std::nullopt;
 }
 
 bool Settings::isConfigured() const {

@@ -27,6 +27,7 @@ class Settings : public QObject {
     Q_PROPERTY(QString language READ language NOTIFY changed)
     Q_PROPERTY(QStringList extraTargets READ extraTargets NOTIFY changed)
     Q_PROPERTY(bool isConfigured READ isConfigured NOTIFY changed)
+    Q_PROPERTY(QStringList locked READ locked NOTIFY changed)
 
 public:
     // Loads settings.json from the folder (created if missing). A file without a device id is
@@ -50,6 +51,11 @@ public:
     QStringList extraTargets() const { return _fields.extraTargets; }
     const SettingsFields& fields() const { return _fields; }
 
+    // Keys of settings.json that this computer's administrator manages (provision.json): an
+    // update that would change one of them is refused. Set at start-up, after provisioning.
+    void setLocked(QStringList keys);
+    const QStringList& locked() const { return _locked; }
+
     const std::optional<FacilityKey>& facilityKey() const { return _facilityKey; }
     bool isConfigured() const;
     QString filePath() const;
@@ -61,10 +67,13 @@ private:
     Settings(QString folder, SettingsFields fields);
     // Refuses a file that load would turn away, so whatever is written loads back.
     std::optional<QString> _write(const SettingsFields& fields) const;
+    // The first locked key whose value these fields would change.
+    std::optional<QString> _lockedChangeIn(const SettingsFields& fields) const;
 
     QString _folder;
     SettingsFields _fields;
     std::optional<FacilityKey> _facilityKey;
+    QStringList _locked;
 };
 
 } // namespace velmora

@@ -102,13 +102,25 @@ ordered_json CommandRunner::_status() const {
         entry["acks"] = acksJson(alarm);
         alarms.push_back(std::move(entry));
     }
-    return {{"deviceId", utf8(_settings.deviceId())},
-            {"configured", _settings.isConfigured()},
-            {"port", _settings.port()},
-            {"peers", std::move(peers)},
-            {"remotes", std::move(remotes)},
-            {"alarms", std::move(alarms)},
-            {"clockWarning", _mesh.clockWarning()}};
+    ordered_json status{{"deviceId", utf8(_settings.deviceId())},
+                        {"configured", _settings.isConfigured()},
+                        {"name", utf8(_settings.name())},
+                        {"location", utf8(_settings.location())},
+                        {"port", _settings.port()},
+                        {"peers", std::move(peers)},
+                        {"remotes", std::move(remotes)},
+                        {"alarms", std::move(alarms)},
+                        {"clockWarning", _mesh.clockWarning()}};
+    if (_provision.present) {
+        ordered_json locked = ordered_json::array();
+        for (const QString& key : _settings.locked())
+            locked.push_back(utf8(key));
+        ordered_json provision{{"revision", _provision.revision}, {"locked", std::move(locked)}};
+        if (!_provision.errors.isEmpty())
+            provision["error"] = utf8(_provision.errors.join(QStringLiteral("; ")));
+        status["provision"] = std::move(provision);
+    }
+    return status;
 }
 
 } // namespace velmora

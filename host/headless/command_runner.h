@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console_command.h"
+#include "settings/provision_at_start.h"
 
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
@@ -17,7 +18,8 @@ struct SettingsChange;
 // an error that leaves everything as it was.
 class CommandRunner {
 public:
-    CommandRunner(Settings& settings, MeshService& mesh) : _settings(settings), _mesh(mesh) {}
+    CommandRunner(Settings& settings, MeshService& mesh, ProvisionReport provision)
+        : _settings(settings), _mesh(mesh), _provision(std::move(provision)) {}
 
     QCoro::Task<nlohmann::ordered_json> run(ConsoleCommand command);
 
@@ -27,6 +29,7 @@ private:
 
     Settings& _settings;
     MeshService& _mesh;
+    const ProvisionReport _provision;
 };
 
 } // namespace velmora

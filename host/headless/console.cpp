@@ -33,10 +33,10 @@ ConsoleCommand quitCommand() {
 
 } // namespace
 
-Console::Console(Settings& settings, MeshService& mesh, AlarmHistory& history, JsonLines& out,
-                 int inputFd, QObject* parent)
+Console::Console(Settings& settings, MeshService& mesh, AlarmHistory& history,
+                 ProvisionReport provision, JsonLines& out, int inputFd, QObject* parent)
     : QObject(parent), _settings(settings), _mesh(mesh), _history(history), _out(out),
-      _runner(settings, mesh), _inputFd(inputFd) {}
+      _runner(settings, mesh, std::move(provision)), _inputFd(inputFd) {}
 
 void Console::start() {
     _out.writeFirst({{"event", "started"},

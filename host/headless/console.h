@@ -23,8 +23,8 @@ class Settings;
 class Console : public QObject {
     Q_OBJECT
 public:
-    Console(Settings& settings, MeshService& mesh, AlarmHistory& history, JsonLines& out,
-            int inputFd, QObject* parent = nullptr);
+    Console(Settings& settings, MeshService& mesh, AlarmHistory& history, ProvisionReport provision,
+            JsonLines& out, int inputFd, QObject* parent = nullptr);
 
     // Writes the "started" event, the state as it is, and from then on everything that happens.
     void start();

@@ -10,7 +10,9 @@ LaunchMode launchModeOf(int argc, const char* const* argv) {
         const std::string_view argument(argv[i]);
         if (argument == "--help")
             return LaunchMode::help;
-        if (argument == "--headless")
+        if (argument == "--provision")
+            mode = LaunchMode::provisionCheck;
+        if (argument == "--headless" && mode != LaunchMode::provisionCheck)
             mode = LaunchMode::headless;
     }
     return mode;

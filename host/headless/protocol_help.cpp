@@ -3,7 +3,7 @@
 namespace velmora {
 
 QString protocolHelp() {
-    return QStringLiteral(R"(Usage: sondrel [--headless | --help]
+    return QStringLiteral(R"(Usage: sondrel [--headless | --provision FILE | --help]
 
 Velmora, a silent panic alarm. Without options it opens its window.
 
@@ -11,10 +11,13 @@ Velmora, a silent panic alarm. Without options it opens its window.
   --headless   run without a window and without a display: one command per line (UTF-8) on
                standard input, one JSON object per line on standard output, diagnostics on
                standard error
+  --provision FILE check a provisioning file: print what it would apply, one line a field,
+               and exit 0, or print its errors and exit 2; nothing is changed
 
 Environment:
   PANIC_DATA_DIR   data folder (settings.json, history.json, sounds)
   PANIC_SILENT=1   no alarm sound
+  VELMORA_PROVISION_FILE  the provisioning file (default /etc/velmora/provision.json)
 
 A configured device broadcasts to every network it is on: try it inside a network namespace.
 
@@ -37,12 +40,13 @@ Blank lines are ignored. Commands run one at a time, in order.
 Answers, one per command, in the order of the commands:
   {"reply":"<command word>"}
     new-facility adds "code" (display form); raise adds "id" (the alarm id);
-    status adds "deviceId", "configured", "port",
+    status adds "deviceId", "configured", "name", "location", "port",
       "peers": [{"id","name","location","online"}],
       "remotes": [{"id","name","location","platform"}],
       "alarms": [{"id","originId","originName","originLocation","drill","mine","muted",
                   "acks":[{"device","name"}]}],
-      "clockWarning"
+      "clockWarning",
+      and with a provisioning file "provision": {"revision","locked",["error"]}
   {"error":"<text>"}   a bad command or argument; nothing was changed
 
 Events, each as it happens:

@@ -7,6 +7,7 @@
 #include "launch_mode.h"
 #include "main_window.h"
 #include "protocol_help.h"
+#include "provision_check.h"
 #include "pulse_endpoint_volume.h"
 #include "sound_effect_loop.h"
 #include "ui/root_view.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
         return 0;
     case LaunchMode::headless:
         return runHeadless(argc, argv);
+    case LaunchMode::provisionCheck:
+        return runProvisionCheck(argc, argv);
     case LaunchMode::window:
         break;
     }

@@ -9,6 +9,7 @@
 #include "main_window.h"
 #include "play_sound_loop.h"
 #include "protocol_help.h"
+#include "provision_check.h"
 #include "run_key_autostart.h"
 #include "text_conversion.h"
 #include "title_bar_filter.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
         return 0;
     case LaunchMode::headless:
         return runHeadless(argc, argv);
+    case LaunchMode::provisionCheck:
+        return runProvisionCheck(argc, argv);
     case LaunchMode::window:
         break;
     }

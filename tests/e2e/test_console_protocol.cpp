@@ -32,6 +32,8 @@ TEST(ConsoleProtocol, AnswersEveryCommandAndRefusesBadOnesWithoutChange) {
     EXPECT_EQ(blank, (ordered_json{{"reply", "status"},
                                    {"deviceId", utf8(device.deviceId())},
                                    {"configured", false},
+                                   {"name", ""},
+                                   {"location", ""},
                                    {"port", 47474},
                                    {"peers", ordered_json::array()},
                                    {"remotes", ordered_json::array()},

@@ -22,17 +22,21 @@ TEST_P(LaunchModes, FollowTheArguments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LaunchModes,
-    ::testing::Values(ModeCase{{"sondrel"}, LaunchMode::window},
-                      ModeCase{{"sondrel", "--first", "ñ"}, LaunchMode::window},
-                      ModeCase{{"sondrel", "--headless"}, LaunchMode::headless},
-                      ModeCase{{"sondrel", "-x", "--headless"}, LaunchMode::headless},
-                      ModeCase{{"sondrel", "--help"}, LaunchMode::help},
-                      ModeCase{{"sondrel", "--headless", "--help"}, LaunchMode::help},
-                      ModeCase{{"sondrel", "--help", "--headless"}, LaunchMode::help},
-                      // The program's own path is no option, and neither are look-alikes.
-                      ModeCase{{"--headless"}, LaunchMode::window},
-                      ModeCase{{"sondrel", "--Headless", "-headless", "headless"},
-                               LaunchMode::window},
-                      ModeCase{{"sondrel", "--help=1", "-h"}, LaunchMode::window}));
+    ::testing::Values(
+        ModeCase{{"sondrel"}, LaunchMode::window},
+        ModeCase{{"sondrel", "--first", "ñ"}, LaunchMode::window},
+        ModeCase{{"sondrel", "--headless"}, LaunchMode::headless},
+        ModeCase{{"sondrel", "-x", "--headless"}, LaunchMode::headless},
+        ModeCase{{"sondrel", "--help"}, LaunchMode::help},
+        ModeCase{{"sondrel", "--headless", "--help"}, LaunchMode::help},
+        ModeCase{{"sondrel", "--help", "--headless"}, LaunchMode::help},
+        ModeCase{{"sondrel", "--provision", "p.json"}, LaunchMode::provisionCheck},
+        ModeCase{{"sondrel", "--provision", "p.json", "--headless"}, LaunchMode::provisionCheck},
+        ModeCase{{"sondrel", "--headless", "--provision", "p.json"}, LaunchMode::provisionCheck},
+        ModeCase{{"sondrel", "--provision", "p.json", "--help"}, LaunchMode::help},
+        // The program's own path is no option, and neither are look-alikes.
+        ModeCase{{"--headless"}, LaunchMode::window},
+        ModeCase{{"sondrel", "--Headless", "-headless", "headless"}, LaunchMode::window},
+        ModeCase{{"sondrel", "--help=1", "-h"}, LaunchMode::window}));
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 // `--help` documents the whole console protocol and needs no display: it runs before any
 // application or network exists.
@@ -53,4 +55,43 @@ TEST(SondrelHelp, PrintsTheWholeProtocolAndExitsZero) {
     for (const char* piece : mustAppear)
         EXPECT_TRUE(text.contains(QString::fromUtf8(piece))) << piece;
     EXPECT_TRUE(sondrel.readAllStandardError().isEmpty());
+}
+
+// `--provision FILE` checks the administrator's file without a display, a network or a data
+// folder: what it would apply and 0, or its errors and 2.
+TEST(SondrelProvisionCheck, PrintsWhatWouldApplyOrTheErrors) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* json;
+        int exitCode;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {.json = R"({"code":"7K3MQ9X2HB4TD8RW6PZN","location":"Hall","port":5000})",
+         .exitCode = 0,
+         .out = "code: a valid facility code\nlocation: Hall\nport: 5000\nrevision: 0\n"
+                "reapply: false\n",
+         .err = ""},
+        {.json = R"({"code":"7K3MQ9X2HB4TD8RW6PZ","port":0})",
+         .exitCode = 2,
+         .out = "",
+         .err = ": \"code\" must be a facility code\n"},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("provision.json"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.json);
+        out.close();
+        QProcess sondrel;
+        sondrel.start(QStringLiteral(SONDREL_PATH), {QStringLiteral("--provision"), file});
+        ASSERT_TRUE(sondrel.waitForFinished(10000));
+        EXPECT_EQ(sondrel.exitCode(), c.exitCode) << c.json;
+        EXPECT_EQ(sondrel.readAllStandardOutput().toStdString(), c.out);
+        const std::string err = sondrel.readAllStandardError().toStdString();
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        EXPECT_EQ(err.find("7K3MQ9X2HB4TD8RW6PZ"), std::string::npos) << err;
+    }
 }

@@ -20,7 +20,7 @@ g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine w
 pulseaudio pulseaudio-utils
 libsecp256k1-dev qt6-httpserver-dev libarchive-tools libqt6sql6-sqlite
 libqrcodegencpp-dev zbar-tools
-debhelper dpkg-dev lintian desktop-file-utils appstream
+debhelper dpkg-dev lintian desktop-file-utils appstream debootstrap
 "
 
 missing=""

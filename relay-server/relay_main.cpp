@@ -1,4 +1,5 @@
 #include "relay_server.h"
+#include "store_key_file.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -75,11 +76,17 @@ int main(int argc, char** argv) {
         QStringLiteral("SQLite file of the relay's state, made when missing (default "
                        "velmora-relay.sqlite)."),
         QStringLiteral("file"), QStringLiteral("velmora-relay.sqlite"));
-    parser.addOptions({address, port, cert, key, database});
+    const QCommandLineOption storeKeyFile(
+        QStringLiteral("key-file"),
+        QStringLiteral("File of the key that seals the facilities' relay keys in the database "
+                       "(required; made, readable by its owner alone, when missing). Keep it "
+                       "apart from the database and its backups."),
+        QStringLiteral("file"));
+    parser.addOptions({address, port, cert, key, database, storeKeyFile});
     parser.process(app);
 
-    if (!parser.isSet(cert) || !parser.isSet(key)) {
-        fail(QStringLiteral("--cert and --key are required (see --help)"));
+    if (!parser.isSet(cert) || !parser.isSet(key) || !parser.isSet(storeKeyFile)) {
+        fail(QStringLiteral("--cert, --key and --key-file are required (see --help)"));
         return 2;
     }
     const QHostAddress listenAddress(parser.value(address));
@@ -93,9 +100,18 @@ int main(int argc, char** argv) {
     if (!tls)
         return 2;
 
+    QString keyError;
+    const auto storeKey =
+        velmora::relay::loadOrCreateStoreKey(parser.value(storeKeyFile), keyError);
+    if (!storeKey) {
+        fail(keyError);
+        return 1;
+    }
+
     RelayServerOptions options;
     options.tls = *tls;
     options.databaseFile = parser.value(database);
+    options.storeKey = *storeKey;
     RelayServer server(options);
     if (!server.listen(listenAddress, quint16(portNumber))) {
         fail(server.errorString());

@@ -29,7 +29,9 @@ protected:
         server.reset();
         relay::RelayServerOptions options;
         options.tls = serverConfiguration(_tls);
-        options.databaseFile = _dir.filePath(QStringLiteral("relay.sqlite"));
+        options.databaseFile =
+            databaseFile.isEmpty() ? _dir.filePath(QStringLiteral("relay.sqlite")) : databaseFile;
+        options.storeKey = storeKey;
         options.limits = limits;
         options.clock = [this] { return nowMs; };
         server = std::make_unique<relay::RelayServer>(options);
@@ -64,8 +66,12 @@ protected:
         return answer.body;
     }
 
+    QString dir(const QString& name) const { return _dir.filePath(name); }
+
     relay::RelayLimits limits;
     qint64 nowMs = kStartMs;
+    QString databaseFile; // empty: relay.sqlite in the test's folder
+    QByteArray storeKey = QByteArray(32, '\x42');
     std::unique_ptr<relay::RelayServer> server;
     std::unique_ptr<RelayTestClient> client;
 

@@ -25,8 +25,7 @@ protected:
         startServer();
     }
 
-    void startServer() {
-        server.reset();
+    relay::RelayServerOptions serverOptions() {
         relay::RelayServerOptions options;
         options.tls = serverConfiguration(_tls);
         options.databaseFile =
@@ -34,12 +33,24 @@ protected:
         options.storeKey = storeKey;
         options.limits = limits;
         options.clock = [this] { return nowMs; };
-        server = std::make_unique<relay::RelayServer>(options);
+        return options;
+    }
+
+    void startServer() {
+        server.reset();
+        server = std::make_unique<relay::RelayServer>(serverOptions());
         ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0))
             << server->errorString().toStdString();
         client = std::make_unique<RelayTestClient>(
             QStringLiteral("https://127.0.0.1:%1").arg(server->port()), _clientTrust(),
             [this] { return nowMs; });
+    }
+
+    // Why a relay refuses to start now; empty when it starts.
+    QString refusalToStart() {
+        server.reset();
+        relay::RelayServer candidate(serverOptions());
+        return candidate.listen(QHostAddress::LocalHost, 0) ? QString() : candidate.errorString();
     }
 
     RelayAnswer registerDevice(const RelayFacility& facility, const std::string& dev,

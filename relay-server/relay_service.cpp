@@ -18,6 +18,10 @@ constexpr qint64 kUnusedSweepEveryMs = 60 * 60 * 1000;
 constexpr std::size_t kRememberedPerFacility = 256 * 1024;
 constexpr std::size_t kRememberedInAll = 1024 * 1024;
 constexpr std::size_t kBudgetAddresses = 100 * 1000;
+// Accepted wrappers reach the store in batches, at most a second late: a relay killed outright
+// forgets the last second's, one that stops forgets none.
+constexpr std::size_t kSaveBatch = 512;
+constexpr qint64 kSaveEveryMs = 1000;
 constexpr char kStoreUnavailable[] = "relay store unavailable";
 
 RelayReply error(int status, const char* text) {
@@ -38,15 +42,37 @@ RelayService::RelayService(RelayStore& store, RelayLimits limits, Clock clock,
     : _store(store), _limits(limits), _clock(std::move(clock)),
       _watchingNow(std::move(watchingNow)),
       _replays(kTimeWindowMs, kRememberedPerFacility, kRememberedInAll),
-      _newFacilities(limits.newFacilityBurst, limits.newFacilityEvery.count(), kBudgetAddresses) {}
+      _newFacilities(limits.newFacilityBurst, limits.newFacilityEvery.count(), kBudgetAddresses) {
+    const qint64 now = _clock();
+    for (const auto& request : _store.acceptedSince(now - kTimeWindowMs))
+        (void)_replays.accept(request.group, request.ts, request.macPrefix, now);
+    (void)_store.takeFailure();
+    _sinceSave.start();
+}
+
+RelayService::~RelayService() {
+    _saveAccepted(true);
+}
 
 RelayReply RelayService::handle(const QString& path, QByteArrayView requestBody,
                                 const QHostAddress& client) {
     (void)_store.takeFailure(); // one left by a watch answer between requests
     auto reply = _serve(path, requestBody, client);
-    if (_store.takeFailure())
+    const bool failed = _store.takeFailure();
+    _saveAccepted(false);
+    if (failed)
         return error(503, kStoreUnavailable);
     return reply;
+}
+
+void RelayService::_saveAccepted(bool now) {
+    if (_unsaved.empty() ||
+        (!now && _unsaved.size() < kSaveBatch && _sinceSave.elapsed() < kSaveEveryMs))
+        return;
+    _store.rememberAccepted(_unsaved, _clock() - kTimeWindowMs);
+    (void)_store.takeFailure();
+    _unsaved.clear();
+    _sinceSave.restart();
 }
 
 RelayReply RelayService::_serve(const QString& path, QByteArrayView requestBody,
@@ -95,8 +121,10 @@ RelayReply RelayService::_serve(const QString& path, QByteArrayView requestBody,
     }
     if (!macMatches(*request, stored ? *stored : *request->key))
         return error(403, "bad signature");
-    if (!_replays.accept(request->group, request->ts, request->mac, now))
+    const quint64 macPrefix = ReplayGuard::prefixOf(request->mac);
+    if (!_replays.accept(request->group, request->ts, macPrefix, now))
         return error(403, "replayed request");
+    _unsaved.push_back({request->group, request->ts, macPrefix});
 
     const bool pruned = stored && _store.forgetClearsBefore(request->group, now - kClearKeptMs);
     auto reply = isRegister ? _register(*request, !stored, client) : (this->*handler)(*request);

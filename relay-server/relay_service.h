@@ -7,6 +7,7 @@
 #include "signed_request.h"
 
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QString>
 
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace velmora::relay {
 
@@ -39,7 +41,11 @@ public:
     using Clock = std::function<qint64()>; // ms since the epoch
     using WatchingNow = std::function<bool(const QString& group, const QString& dev)>;
 
+    // Takes over the accepted wrappers the store remembers from before a restart.
     RelayService(RelayStore& store, RelayLimits limits, Clock clock, WatchingNow watchingNow);
+    ~RelayService();
+    RelayService(const RelayService&) = delete;
+    RelayService& operator=(const RelayService&) = delete;
 
     // `client` is the address the request came from; it bounds how fast new facilities come.
     RelayReply handle(const QString& path, QByteArrayView requestBody, const QHostAddress& client);
@@ -56,6 +62,7 @@ private:
     RelayReply _event(const SignedRequest& request);
     RelayReply _watch(const SignedRequest& request);
     void _forgetUnusedFacilities(qint64 nowMs);
+    void _saveAccepted(bool now);
     nlohmann::ordered_json _activeOf(const FacilityState& state) const;
 
     RelayStore& _store;
@@ -63,6 +70,8 @@ private:
     Clock _clock;
     WatchingNow _watchingNow;
     ReplayGuard _replays;
+    std::vector<AcceptedRequest> _unsaved; // accepted, not in the store yet
+    QElapsedTimer _sinceSave;
     AddressBudget _newFacilities;
     std::optional<qint64> _lastUnusedSweepMs;
 };

@@ -346,4 +346,31 @@ FacilityState RelayStore::state(const QString& group) {
     return state;
 }
 
+void RelayStore::rememberAccepted(const std::vector<AcceptedRequest>& accepted,
+                                  qint64 forgetBeforeMs) {
+    if (_failed)
+        return;
+    {
+        Transaction transaction(*this);
+        _run("DELETE FROM accepted WHERE ts < ?", {forgetBeforeMs});
+        for (const auto& request : accepted) {
+            _run("INSERT OR IGNORE INTO accepted (ts, grp, mac) VALUES (?, ?, ?)",
+                 {request.ts, request.group, qint64(request.macPrefix)});
+        }
+        transaction.commit();
+    }
+    _failed = false;
+}
+
+std::vector<AcceptedRequest> RelayStore::acceptedSince(qint64 ms) {
+    std::vector<AcceptedRequest> accepted;
+    auto& query = _run("SELECT grp, ts, mac FROM accepted WHERE ts >= ?", {ms});
+    while (query.next()) {
+        accepted.push_back({query.value(0).toString(), query.value(1).toLongLong(),
+                            quint64(query.value(2).toLongLong())});
+    }
+    query.finish();
+    return accepted;
+}
+
 } // namespace velmora::relay

@@ -32,6 +32,13 @@ struct ActiveAlarmRecord {
     std::vector<std::pair<QString, QString>> acks; // device id -> sealed acknowledgement
 };
 
+// A wrapper the relay accepted, as its replay guard knows it.
+struct AcceptedRequest {
+    QString group;
+    qint64 ts = 0;
+    quint64 macPrefix = 0;
+};
+
 // What a watch answer tells: the version, the devices, the active alarms and the recent clears.
 struct FacilityState {
     qint64 version = 0;
@@ -94,6 +101,11 @@ public:
 
     qint64 version(const QString& group);
     FacilityState state(const QString& group);
+
+    // Best effort: the accepted wrappers, so a restart still refuses them, and the ones of times
+    // before `forgetBeforeMs` dropped.
+    void rememberAccepted(const std::vector<AcceptedRequest>& accepted, qint64 forgetBeforeMs);
+    std::vector<AcceptedRequest> acceptedSince(qint64 ms);
 
 private:
     class Transaction;

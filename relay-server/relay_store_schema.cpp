@@ -35,6 +35,9 @@ const char* const kTables[] = {
     " since INTEGER NOT NULL, PRIMARY KEY (grp, alarm))",
     "CREATE TABLE IF NOT EXISTS acks (grp TEXT NOT NULL, alarm TEXT NOT NULL, dev TEXT NOT NULL,"
     " pkt TEXT NOT NULL, PRIMARY KEY (grp, alarm, dev))",
+    // Wrappers accepted lately, by their time, group and the first 64 bits of their MAC.
+    "CREATE TABLE IF NOT EXISTS accepted (ts INTEGER NOT NULL, grp TEXT NOT NULL,"
+    " mac INTEGER NOT NULL, PRIMARY KEY (ts, grp, mac)) WITHOUT ROWID",
     // `seen_active`: the alarm was active here when it was cleared.
     "CREATE TABLE IF NOT EXISTS cleared (grp TEXT NOT NULL, alarm TEXT NOT NULL,"
     " pkt TEXT NOT NULL, at INTEGER NOT NULL, seen_active INTEGER NOT NULL DEFAULT 0,"

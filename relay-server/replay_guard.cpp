@@ -1,25 +1,22 @@
 #include "replay_guard.h"
 
 namespace velmora::relay {
-namespace {
 
-quint64 prefixOf(QByteArrayView macHex) {
+quint64 ReplayGuard::prefixOf(QByteArrayView macHex) {
     bool ok = false;
     return macHex.first(std::min<qsizetype>(16, macHex.size())).toByteArray().toULongLong(&ok, 16);
 }
 
-} // namespace
-
 ReplayGuard::ReplayGuard(qint64 windowMs, std::size_t maxPerFacility, std::size_t maxTotal)
     : _windowMs(windowMs), _maxPerFacility(maxPerFacility), _maxTotal(maxTotal) {}
 
-bool ReplayGuard::accept(const QString& group, qint64 ts, QByteArrayView macHex, qint64 nowMs) {
+bool ReplayGuard::accept(const QString& group, qint64 ts, quint64 macPrefix, qint64 nowMs) {
     // Facilities that went quiet are emptied now and then, not only when they speak again.
     if (nowMs - _lastSweepMs > _windowMs || nowMs < _lastSweepMs)
         _sweep(nowMs);
     auto& seen = _seen[group];
     _forgetOutside(seen, nowMs);
-    const auto [it, fresh] = seen.emplace(ts, prefixOf(macHex));
+    const auto [it, fresh] = seen.emplace(ts, macPrefix);
     if (!fresh)
         return false;
     ++_total;

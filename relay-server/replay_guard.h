@@ -15,14 +15,16 @@ namespace velmora::relay {
 // MACs that share them by chance, and without the key no one else can make one at all.
 // Memory is bounded: past `maxTotal` remembered wrappers in all, or `maxPerFacility` in one
 // facility, the facility's oldest one makes room, so a facility that floods the relay weakens
-// only its own oldest entries and no request is ever refused for want of room. Kept in memory:
-// a restart forgets, so a wrapper caught in the window before a restart can pass once after it.
+// only its own oldest entries and no request is ever refused for want of room. The guard
+// itself lives in memory; the relay service keeps its entries in the store across restarts.
 class ReplayGuard {
 public:
     ReplayGuard(qint64 windowMs, std::size_t maxPerFacility, std::size_t maxTotal);
 
-    // False when this (group, ts, MAC) was accepted before; else remembers it.
-    [[nodiscard]] bool accept(const QString& group, qint64 ts, QByteArrayView macHex, qint64 nowMs);
+    // The part of a MAC (64 lowercase hex) that is remembered.
+    static quint64 prefixOf(QByteArrayView macHex);
+    // False when this (group, ts, MAC prefix) was accepted before; else remembers it.
+    [[nodiscard]] bool accept(const QString& group, qint64 ts, quint64 macPrefix, qint64 nowMs);
     std::size_t size() const { return _total; }
 
 private:

@@ -41,9 +41,14 @@ protected:
         server = std::make_unique<relay::RelayServer>(serverOptions());
         ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0))
             << server->errorString().toStdString();
-        client = std::make_unique<RelayTestClient>(
-            QStringLiteral("https://127.0.0.1:%1").arg(server->port()), _clientTrust(),
-            [this] { return nowMs; });
+        const auto url = QStringLiteral("https://127.0.0.1:%1").arg(server->port());
+        // The same client across restarts: its requests keep their times moving on, as a
+        // device's do.
+        if (client)
+            client->setBaseUrl(url);
+        else
+            client =
+                std::make_unique<RelayTestClient>(url, _clientTrust(), [this] { return nowMs; });
     }
 
     // Why a relay refuses to start now; empty when it starts.

@@ -29,6 +29,7 @@ struct RelayAnswer {
 class RelayTestClient {
 public:
     RelayTestClient(QString baseUrl, QSslConfiguration trust, std::function<qint64()> clock);
+    void setBaseUrl(QString baseUrl) { _baseUrl = std::move(baseUrl); }
 
     // The wrapper of `body` for `facility`, with "k" when `withKey`.
     QByteArray seal(const RelayFacility& facility, const nlohmann::json& body, bool withKey,

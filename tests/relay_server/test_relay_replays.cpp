@@ -83,6 +83,25 @@ TEST_F(RelayServerTest, ACapturedRequestIsAcceptedOnce) {
     EXPECT_EQ(devices, (std::set<std::string>{"dev-a", "dev-c"}));
 }
 
+TEST_F(RelayServerTest, ARestartStillRefusesWhatWasAcceptedBeforeIt) {
+    const auto facility = RelayFacility::random();
+    ASSERT_EQ(registerDevice(facility, "dev-a").status, 200);
+    ASSERT_EQ(registerDevice(facility, "dev-b").status, 200);
+    const auto leave = client->seal(facility, {{"dev", "dev-b"}}, false, nowMs);
+    ASSERT_EQ(client->post(QStringLiteral("/v1/unregister"), leave).status, 200);
+    ASSERT_EQ(registerDevice(facility, "dev-b").status, 200);
+
+    startServer();
+    nowMs += kMinute;
+    EXPECT_EQ(client->post(QStringLiteral("/v1/unregister"), leave).body, kReplayed);
+    EXPECT_EQ(stateOf(facility)["devices"].size(), 2u);
+    // What left the window is dropped from the store too, and the relay starts as before.
+    nowMs += 10 * kMinute;
+    ASSERT_EQ(watch(facility, "dev-a", 0).status, 200);
+    startServer();
+    EXPECT_EQ(stateOf(facility)["devices"].size(), 2u);
+}
+
 TEST_F(RelayServerTest, ABodyMadeForOnePathFailsOnEveryOther) {
     const auto facility = RelayFacility::random();
     ASSERT_EQ(registerDevice(facility, "dev-a").status, 200);
@@ -164,8 +183,9 @@ TEST_F(RelayServerTest, TimesOutsideAnyClockAreRefusedBeforeAnyArithmetic) {
 
 TEST(ReplayGuard, RemembersWithinTheWindowAndWithinItsBounds) {
     const QString group = QStringLiteral("g");
-    const QByteArray mac(64, 'a');
-    const QByteArray other(64, 'b');
+    const quint64 mac = relay::ReplayGuard::prefixOf(QByteArray(64, 'a'));
+    const quint64 other = relay::ReplayGuard::prefixOf(QByteArray(64, 'b'));
+    EXPECT_EQ(mac, 0xaaaaaaaaaaaaaaaaull);
     {
         relay::ReplayGuard guard(1000, 10, 100);
         EXPECT_TRUE(guard.accept(group, 5000, mac, 5000));

@@ -44,29 +44,23 @@ bool createKeyFile(const QString& file, QString& error) {
 } // namespace
 
 std::optional<QByteArray> loadOrCreateStoreKey(const QString& file, QString& error) {
+    QFile keyFile(file);
+    if (!keyFile.exists() && !createKeyFile(file, error))
+        return std::nullopt;
+    if (!keyFile.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read the key file %1: %2").arg(file, keyFile.errorString());
+        return std::nullopt;
+    }
+    // The file as opened, not as it was named a moment before.
     struct stat info {};
-    const QByteArray path = QFile::encodeName(file);
-    if (::stat(path.constData(), &info) != 0) {
-        if (errno != ENOENT) {
-            error = QStringLiteral("cannot read the key file %1: %2").arg(file, systemError());
-            return std::nullopt;
-        }
-        if (!createKeyFile(file, error))
-            return std::nullopt;
-        if (::stat(path.constData(), &info) != 0) {
-            error = QStringLiteral("cannot read the key file %1: %2").arg(file, systemError());
-            return std::nullopt;
-        }
+    if (::fstat(keyFile.handle(), &info) != 0) {
+        error = QStringLiteral("cannot read the key file %1: %2").arg(file, systemError());
+        return std::nullopt;
     }
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         error = QStringLiteral("the key file %1 may be read by others than its owner; "
                                "chmod 600 it")
                     .arg(file);
-        return std::nullopt;
-    }
-    QFile keyFile(file);
-    if (!keyFile.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read the key file %1: %2").arg(file, keyFile.errorString());
         return std::nullopt;
     }
     const auto key = QByteArray::fromBase64Encoding(keyFile.read(256).trimmed(),

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     relay::RelayServerOptions options;
     options.tls = test::serverConfiguration(tls);
     options.databaseFile = dir.filePath(QStringLiteral("relay.sqlite"));
+    options.storeKey = QByteArray(32, '\x42');
     auto server = std::make_unique<relay::RelayServer>(options); // the release hold of 25 s
     if (!server->listen(QHostAddress::LocalHost, 0)) {
         std::fprintf(stderr, "relay: %s\n", qPrintable(server->errorString()));

@@ -294,7 +294,8 @@ int main(int argc, char** argv) {
         startServer(relay, QStringLiteral(RELAY_PATH),
                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert"),
                      certFile, QStringLiteral("--key"), keyFile, QStringLiteral("--db"),
-                     dir.filePath(QStringLiteral("relay.sqlite"))});
+                     dir.filePath(QStringLiteral("relay.sqlite")), QStringLiteral("--key-file"),
+                     dir.filePath(QStringLiteral("relay-store.key"))});
     if (port == 0) {
         std::fprintf(stderr, "relay_load: velmora-relay did not start\n");
         return 1;

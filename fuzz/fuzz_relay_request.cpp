@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (runs++ % 1000 == 0) {
         delete service;
         delete store;
-        store = velmora::relay::RelayStore::open(QStringLiteral(":memory:")).release();
+        QString error;
+        store = velmora::relay::RelayStore::open(QStringLiteral(":memory:"), QByteArray(32, '\x17'),
+                                                 error)
+                    .release();
         if (!store)
             std::abort();
         service = new velmora::relay::RelayService(
@@ -68,9 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool signBody = (data[0] / 5) % 2 == 1;
     const QByteArrayView rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     if (signBody) // the facility must exist before its other requests can pass
-        (void)service->handle(paths[0], signedWrapper(key, R"({"dev":"seed"})", true));
+        (void)service->handle(
+            paths[0],
+            signedWrapper(key, R"({"dev":"seed","plat":"desktop","name":"","loc":"","lang":"en"})",
+                          true),
+            QHostAddress::LocalHost);
     const auto request = signBody ? signedWrapper(key, rest, path == paths[0]) : rest.toByteArray();
-    const auto reply = service->handle(path, request);
+    const auto reply = service->handle(path, request, QHostAddress::LocalHost);
     const int known[] = {200, 400, 403, 404, 413, 500, 503};
     if (std::find(std::begin(known), std::end(known), reply.status) == std::end(known) ||
         !reply.body.is_object())

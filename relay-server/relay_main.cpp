@@ -1,5 +1,6 @@
 #include "relay_config.h"
 #include "relay_server.h"
+#include "store_key_file.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -93,17 +94,23 @@ int main(int argc, char** argv) {
         QStringLiteral("SQLite file of the relay's state, made when missing (default "
                        "velmora-relay.sqlite)."),
         QStringLiteral("file"), QStringLiteral("velmora-relay.sqlite"));
+    const QCommandLineOption storeKeyFile(
+        QStringLiteral("key-file"),
+        QStringLiteral("File of the key that seals the facilities' relay keys in the database "
+                       "(required; made, readable by its owner alone, when missing). Keep it "
+                       "apart from the database and its backups."),
+        QStringLiteral("file"));
     const QCommandLineOption config(
         QStringLiteral("config"),
         QStringLiteral("File of options, one \"name = value\" a line with the long names above "
                        "(e.g. \"cert = /etc/velmora/relay.crt\"); the command line wins."),
         QStringLiteral("file"));
-    parser.addOptions({address, port, cert, key, database, config});
+    parser.addOptions({address, port, cert, key, database, storeKeyFile, config});
     QStringList arguments = QCoreApplication::arguments();
     parser.parse(arguments);
     if (parser.isSet(config)) {
         QStringList known;
-        for (const auto& option : {address, port, cert, key, database})
+        for (const auto& option : {address, port, cert, key, database, storeKeyFile})
             known << option.names();
         auto fromFile = velmora::relay::argumentsFromConfig(parser.value(config), known);
         if (auto* error = std::get_if<QString>(&fromFile)) {
@@ -114,8 +121,8 @@ int main(int argc, char** argv) {
     }
     parser.process(arguments);
 
-    if (!parser.isSet(cert) || !parser.isSet(key)) {
-        fail(QStringLiteral("--cert and --key are required (see --help)"));
+    if (!parser.isSet(cert) || !parser.isSet(key) || !parser.isSet(storeKeyFile)) {
+        fail(QStringLiteral("--cert, --key and --key-file are required (see --help)"));
         return 2;
     }
     const QHostAddress listenAddress(parser.value(address));
@@ -129,10 +136,19 @@ int main(int argc, char** argv) {
     if (!tls)
         return 2;
 
+    QString keyError;
+    const auto storeKey =
+        velmora::relay::loadOrCreateStoreKey(parser.value(storeKeyFile), keyError);
+    if (!storeKey) {
+        fail(keyError);
+        return 1;
+    }
+
     raiseFileLimit();
     RelayServerOptions options;
     options.tls = *tls;
     options.databaseFile = parser.value(database);
+    options.storeKey = *storeKey;
     RelayServer server(options);
     if (!server.listen(listenAddress, quint16(portNumber))) {
         fail(server.errorString());

@@ -69,11 +69,9 @@ public:
     }
 
     bool listen(const QHostAddress& address, quint16 port) {
-        _store = RelayStore::open(_options.databaseFile);
-        if (!_store) {
-            _error = QStringLiteral("cannot open the database %1").arg(_options.databaseFile);
+        _store = RelayStore::open(_options.databaseFile, _options.storeKey, _error);
+        if (!_store)
             return false;
-        }
         _service = std::make_unique<RelayService>(
             *_store, _options.limits, _options.clock,
             [this](const QString& group, const QString& dev) { return _isWatching(group, dev); });
@@ -117,7 +115,7 @@ private:
             writeJsonReply(socket, 405, R"({"error":"only POST is served"})", close);
             return;
         }
-        auto reply = _service->handle(request.url().path(), request.body());
+        auto reply = _service->handle(request.url().path(), request.body(), socket.peerAddress());
         if (reply.hold) {
             if (int(_held.size()) >= _options.limits.maxHeldWatches) {
                 writeJsonReply(socket, 503, R"({"error":"relay full: too many watches"})", close);

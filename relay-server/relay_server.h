@@ -15,6 +15,7 @@ namespace velmora::relay {
 struct RelayServerOptions {
     QSslConfiguration tls; // the server's certificate and key
     QString databaseFile;  // SQLite file; made when missing
+    QByteArray storeKey;   // 32 bytes that seal the relay keys in the file (store_key_file.h)
     RelayLimits limits;
     std::function<qint64()> clock; // ms since the epoch; empty means the system clock
 };

@@ -1,8 +1,8 @@
 #include "relay_service.h"
 
-#include <QDateTime>
+#include "request_bodies.h"
 
-#include <cstdlib>
+#include <QDateTime>
 
 namespace velmora::relay {
 namespace {
@@ -12,42 +12,23 @@ using Json = nlohmann::ordered_json;
 constexpr qint64 kTimeWindowMs = 5 * 60 * 1000;
 constexpr qint64 kClearKeptMs = 3 * 60 * 60 * 1000;
 constexpr qint64 kLiveWithinMs = 45 * 1000;
-constexpr std::size_t kMaxIdBytes = 200;
-constexpr std::size_t kMaxTextBytes = 1000;
-constexpr std::size_t kMaxPacketBytes = 32 * 1024;
+constexpr qint64 kUnusedSweepEveryMs = 60 * 60 * 1000;
+// Wrappers remembered against replays: a 500-device facility re-watching after each of a burst
+// of acknowledgements stays within one facility's share; all of them take about 64 MB at most.
+constexpr std::size_t kRememberedPerFacility = 256 * 1024;
+constexpr std::size_t kRememberedInAll = 1024 * 1024;
+constexpr std::size_t kBudgetAddresses = 100 * 1000;
+// Accepted wrappers reach the store in batches, at most a second late: a relay killed outright
+// forgets the last second's, one that stops forgets none.
+constexpr std::size_t kSaveBatch = 512;
+constexpr qint64 kSaveEveryMs = 1000;
+constexpr char kStoreUnavailable[] = "relay store unavailable";
 
 RelayReply error(int status, const char* text) {
     RelayReply reply;
     reply.status = status;
     reply.body = Json{{"error", text}};
     return reply;
-}
-
-// A member that must be absent or a text of at most `maxBytes`; `std::nullopt` when it is not.
-std::optional<QString> optionalText(const Json& body, const char* key, std::size_t maxBytes) {
-    const auto it = body.find(key);
-    if (it == body.end())
-        return QString();
-    if (!it->is_string() || it->get_ref<const std::string&>().size() > maxBytes)
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
-
-// A member that must be a non-empty text of at most `maxBytes`.
-std::optional<QString> requiredText(const Json& body, const char* key, std::size_t maxBytes) {
-    const auto it = body.find(key);
-    if (it == body.end())
-        return std::nullopt;
-    auto text = optionalText(body, key, maxBytes);
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    return text;
-}
-
-bool isBase64(const QString& text) {
-    return bool(QByteArray::fromBase64Encoding(text.toLatin1(),
-                                               QByteArray::AbortOnBase64DecodingErrors)) &&
-           !text.isEmpty();
 }
 
 std::string utf8(const QString& text) {
@@ -59,9 +40,43 @@ std::string utf8(const QString& text) {
 RelayService::RelayService(RelayStore& store, RelayLimits limits, Clock clock,
                            WatchingNow watchingNow)
     : _store(store), _limits(limits), _clock(std::move(clock)),
-      _watchingNow(std::move(watchingNow)) {}
+      _watchingNow(std::move(watchingNow)),
+      _replays(kTimeWindowMs, kRememberedPerFacility, kRememberedInAll),
+      _newFacilities(limits.newFacilityBurst, limits.newFacilityEvery.count(), kBudgetAddresses) {
+    const qint64 now = _clock();
+    for (const auto& request : _store.acceptedSince(now - kTimeWindowMs))
+        (void)_replays.accept(request.group, request.ts, request.macPrefix, now);
+    (void)_store.takeFailure();
+    _sinceSave.start();
+}
 
-RelayReply RelayService::handle(const QString& path, QByteArrayView requestBody) {
+RelayService::~RelayService() {
+    _saveAccepted(true);
+}
+
+RelayReply RelayService::handle(const QString& path, QByteArrayView requestBody,
+                                const QHostAddress& client) {
+    (void)_store.takeFailure(); // one left by a watch answer between requests
+    auto reply = _serve(path, requestBody, client);
+    const bool failed = _store.takeFailure();
+    _saveAccepted(false);
+    if (failed)
+        return error(503, kStoreUnavailable);
+    return reply;
+}
+
+void RelayService::_saveAccepted(bool now) {
+    if (_unsaved.empty() ||
+        (!now && _unsaved.size() < kSaveBatch && _sinceSave.elapsed() < kSaveEveryMs))
+        return;
+    _store.rememberAccepted(_unsaved, _clock() - kTimeWindowMs);
+    (void)_store.takeFailure();
+    _unsaved.clear();
+    _sinceSave.restart();
+}
+
+RelayReply RelayService::_serve(const QString& path, QByteArrayView requestBody,
+                                const QHostAddress& client) {
     using Handler = RelayReply (RelayService::*)(const SignedRequest&);
     struct Route {
         const char* path;
@@ -85,12 +100,14 @@ RelayReply RelayService::handle(const QString& path, QByteArrayView requestBody)
         return error(413, "request too large");
 
     const auto request = parseSignedRequest(requestBody);
-    if (!request)
+    if (!request || (!isRegister && request->key))
         return error(400, "malformed request");
     const qint64 now = _clock();
-    if (std::llabs(now - request->ts) > kTimeWindowMs)
+    // Both times are range-checked: neither difference can overflow.
+    if (request->ts < now - kTimeWindowMs || request->ts > now + kTimeWindowMs)
         return error(403, "request time outside the accepted window");
 
+    _forgetUnusedFacilities(now);
     const auto stored = _store.facilityKey(request->group);
     if (isRegister) {
         if (!request->key)
@@ -104,38 +121,51 @@ RelayReply RelayService::handle(const QString& path, QByteArrayView requestBody)
     }
     if (!macMatches(*request, stored ? *stored : *request->key))
         return error(403, "bad signature");
+    const quint64 macPrefix = ReplayGuard::prefixOf(request->mac);
+    if (!_replays.accept(request->group, request->ts, macPrefix, now))
+        return error(403, "replayed request");
+    _unsaved.push_back({request->group, request->ts, macPrefix});
 
     const bool pruned = stored && _store.forgetClearsBefore(request->group, now - kClearKeptMs);
-    auto reply = isRegister ? _register(*request, !stored) : (this->*handler)(*request);
+    auto reply = isRegister ? _register(*request, !stored, client) : (this->*handler)(*request);
     if (pruned && !reply.changedGroup)
         reply.changedGroup = request->group;
     return reply;
 }
 
-RelayReply RelayService::_register(const SignedRequest& request, bool newFacility) {
-    const auto& body = request.body;
-    DeviceRecord device;
-    const auto dev = requiredText(body, "dev", kMaxIdBytes);
-    const auto name = optionalText(body, "name", kMaxTextBytes);
-    const auto location = optionalText(body, "loc", kMaxTextBytes);
-    const auto platform = optionalText(body, "plat", kMaxIdBytes);
-    const auto token = optionalText(body, "tok", kMaxTextBytes);
-    if (!dev || !name || !location || !platform || !token)
+void RelayService::_forgetUnusedFacilities(qint64 nowMs) {
+    if (_lastUnusedSweepMs && nowMs - *_lastUnusedSweepMs < kUnusedSweepEveryMs &&
+        nowMs >= *_lastUnusedSweepMs)
+        return;
+    _lastUnusedSweepMs = nowMs;
+    // Best effort: a sweep that fails is tried again at the next one.
+    (void)_store.forgetFacilitiesUnusedSince(nowMs - _limits.facilityUnusedFor.count());
+    (void)_store.takeFailure();
+}
+
+RelayReply RelayService::_register(const SignedRequest& request, bool newFacility,
+                                   const QHostAddress& client) {
+    const auto body = registrationOf(request.body);
+    if (!body)
         return error(400, "malformed registration");
 
+    const qint64 now = _clock();
     if (newFacility) {
         if (_store.facilityCount() >= _limits.maxFacilities)
             return error(503, "relay full: no room for another facility");
-        if (!_store.addFacility(request.group, *request.key))
-            return error(500, "cannot store the facility");
+        if (!_newFacilities.spend(client, now))
+            return error(503, "relay busy: too many new facilities from this address");
+        if (!_store.addFacility(request.group, *request.key, now))
+            return error(503, kStoreUnavailable);
     }
-    if (!_store.hasDevice(request.group, *dev) &&
+    if (!_store.hasDevice(request.group, body->dev) &&
         _store.deviceCount(request.group) >= _limits.maxDevicesPerFacility)
         return error(503, "relay full: no room for another device of this facility");
 
     RelayReply reply;
-    const bool changed = _store.saveDevice(
-        request.group, {*dev, *name, *location, *platform, !token->isEmpty(), _clock()});
+    const bool changed =
+        _store.saveDevice(request.group, {body->dev, body->name, body->location, body->platform,
+                                          !body->token.isEmpty(), now});
     if (changed)
         reply.changedGroup = request.group;
     reply.body = Json{{"active", _activeOf(_store.state(request.group))}};
@@ -143,49 +173,61 @@ RelayReply RelayService::_register(const SignedRequest& request, bool newFacilit
 }
 
 RelayReply RelayService::_unregister(const SignedRequest& request) {
-    const auto dev = requiredText(request.body, "dev", kMaxIdBytes);
+    const auto dev = unregistrationOf(request.body);
     if (!dev)
         return error(400, "malformed unregistration");
     RelayReply reply;
-    if (_store.removeDevice(request.group, *dev))
+    if (_store.removeDevice(request.group, *dev, _clock()))
         reply.changedGroup = request.group;
     return reply;
 }
 
 RelayReply RelayService::_state(const SignedRequest& request) {
+    if (!isStateBody(request.body))
+        return error(400, "malformed state request");
     RelayReply reply;
     reply.body = Json{{"active", _activeOf(_store.state(request.group))}};
     return reply;
 }
 
 RelayReply RelayService::_event(const SignedRequest& request) {
-    const auto& body = request.body;
-    const auto type = requiredText(body, "t", kMaxIdBytes);
-    const auto alarm = requiredText(body, "a", kMaxIdBytes);
-    const auto dev = requiredText(body, "dev", kMaxIdBytes);
-    const auto pkt = requiredText(body, "pkt", kMaxPacketBytes);
-    if (!type || !alarm || !dev || !pkt || !isBase64(*pkt))
+    const auto body = eventOf(request.body);
+    if (!body)
         return error(400, "malformed event");
 
     const auto& group = request.group;
     const qint64 now = _clock();
-    _store.touchDevice(group, *dev, now);
+    const auto& alarm = body->alarm;
+    const auto overBudget = [&] {
+        return _store.storedBytes(group) + body->pkt.size() > _limits.maxFacilityBytes;
+    };
     bool changed = false;
-    if (*type == QLatin1String("alarm")) {
-        if (!_store.isActive(group, *alarm) && !_store.isCleared(group, *alarm) &&
-            _store.alarmCount(group) >= _limits.maxAlarmsPerFacility)
-            return error(503, "relay full: too many active alarms");
-        changed = _store.raiseAlarm(group, *alarm, *pkt, now);
-    } else if (*type == QLatin1String("ack")) {
-        if (!_store.hasAck(group, *alarm, *dev) &&
-            _store.ackCount(group, *alarm) >= _limits.maxDevicesPerFacility)
-            return error(503, "relay full: too many acknowledgements");
-        changed = _store.ackAlarm(group, *alarm, *dev, *pkt);
-    } else if (*type == QLatin1String("clear")) {
-        if (!_store.isCleared(group, *alarm) &&
-            _store.clearedCount(group) >= _limits.maxAlarmsPerFacility)
+    if (body->type == QLatin1String("alarm")) {
+        _store.touchDevice(group, body->dev, now);
+        if (!_store.isActive(group, alarm) && !_store.isCleared(group, alarm)) {
+            if (_store.alarmCount(group) >= _limits.maxAlarmsPerFacility)
+                return error(503, "relay full: too many active alarms");
+            if (overBudget())
+                return error(503, "relay full: too much stored for this facility");
+        }
+        changed = _store.raiseAlarm(group, alarm, body->pkt, now);
+    } else if (body->type == QLatin1String("ack")) {
+        _store.touchDevice(group, body->dev, now);
+        if (_store.isActive(group, alarm) && !_store.hasAck(group, alarm, body->dev)) {
+            if (_store.ackCount(group, alarm) >= _limits.maxDevicesPerFacility)
+                return error(503, "relay full: too many acknowledgements");
+            if (overBudget())
+                return error(503, "relay full: too much stored for this facility");
+        }
+        changed = _store.ackAlarm(group, alarm, body->dev, body->pkt);
+    } else if (body->type == QLatin1String("clear")) {
+        _store.touchDevice(group, body->dev, now);
+        // The clear of an active alarm is always taken; clears of alarms never seen here are
+        // kept apart, so that junk clears cannot stand in its way.
+        if (!_store.isActive(group, alarm) && !_store.isCleared(group, alarm) &&
+            _store.unseenClearCount(group) >= _limits.maxAlarmsPerFacility)
             return error(503, "relay full: too many recent clears");
-        changed = _store.clearAlarm(group, *alarm, *pkt, now);
+        changed = _store.clearAlarm(group, alarm, body->pkt, now);
     } else {
         return error(400, "unknown event type");
     }
@@ -196,14 +238,13 @@ RelayReply RelayService::_event(const SignedRequest& request) {
 }
 
 RelayReply RelayService::_watch(const SignedRequest& request) {
-    const auto dev = requiredText(request.body, "dev", kMaxIdBytes);
-    const auto version = request.body.find("v");
-    if (!dev || version == request.body.end() || !version->is_number_integer())
+    const auto body = watchOf(request.body);
+    if (!body)
         return error(400, "malformed watch");
-    _store.touchDevice(request.group, *dev, _clock());
+    _store.touchDevice(request.group, body->dev, _clock());
     RelayReply reply;
-    if (Json(_store.version(request.group)) == *version)
-        reply.hold = RelayReply::Hold{request.group, *dev};
+    if (Json(_store.version(request.group)) == body->version)
+        reply.hold = RelayReply::Hold{request.group, body->dev};
     else
         reply.body = watchAnswer(request.group);
     return reply;
@@ -211,6 +252,8 @@ RelayReply RelayService::_watch(const SignedRequest& request) {
 
 Json RelayService::watchAnswer(const QString& group) {
     const auto state = _store.state(group);
+    if (_store.failed())
+        return Json{{"error", kStoreUnavailable}};
     const qint64 now = _clock();
     Json devices = Json::array();
     for (const auto& device : state.devices) {

@@ -1,72 +1,56 @@
 #include "relay_store.h"
 
+#include "relay_key_seal.h"
+
 #include <QVariant>
 #include <QtSql/QSqlQuery>
 
-#include <atomic>
 #include <initializer_list>
 
 namespace velmora::relay {
 namespace {
 
-const char* const kSchema[] = {
-    "PRAGMA journal_mode=WAL",
-    "PRAGMA synchronous=NORMAL",
-    "CREATE TABLE IF NOT EXISTS facilities (grp TEXT PRIMARY KEY, key BLOB NOT NULL,"
-    " version INTEGER NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS devices (grp TEXT NOT NULL, dev TEXT NOT NULL, name TEXT NOT NULL,"
-    " loc TEXT NOT NULL, plat TEXT NOT NULL, push INTEGER NOT NULL, seen INTEGER NOT NULL,"
-    " PRIMARY KEY (grp, dev))",
-    "CREATE TABLE IF NOT EXISTS alarms (grp TEXT NOT NULL, alarm TEXT NOT NULL, pkt TEXT NOT NULL,"
-    " since INTEGER NOT NULL, PRIMARY KEY (grp, alarm))",
-    "CREATE TABLE IF NOT EXISTS acks (grp TEXT NOT NULL, alarm TEXT NOT NULL, dev TEXT NOT NULL,"
-    " pkt TEXT NOT NULL, PRIMARY KEY (grp, alarm, dev))",
-    "CREATE TABLE IF NOT EXISTS cleared (grp TEXT NOT NULL, alarm TEXT NOT NULL,"
-    " pkt TEXT NOT NULL, at INTEGER NOT NULL, PRIMARY KEY (grp, alarm))",
-};
-
 bool changedRows(const QSqlQuery& query) {
     return query.isActive() && query.numRowsAffected() > 0;
 }
 
-// Commits when it reaches the end of its scope with `commit()` called, else rolls back.
-class Transaction {
-public:
-    explicit Transaction(QSqlDatabase db) : _db(std::move(db)) { _open = _db.transaction(); }
-    ~Transaction() {
-        if (_open)
-            _db.rollback();
-    }
-    bool commit() {
-        _open = false;
-        return _db.commit();
-    }
-
-private:
-    QSqlDatabase _db;
-    bool _open = false;
-};
+qint64 bytesOf(const QString& pkt) {
+    return pkt.size(); // base64: one byte a character
+}
 
 } // namespace
 
-std::unique_ptr<RelayStore> RelayStore::open(const QString& file) {
-    static std::atomic<int> counter{0};
-    const auto name = QStringLiteral("velmora-relay-%1").arg(++counter);
-    std::unique_ptr<RelayStore> store(new RelayStore(name));
-    {
-        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        if (!db.open())
-            return nullptr;
-        for (const char* statement : kSchema) {
-            if (!QSqlQuery(db).exec(QString::fromLatin1(statement)))
-                return nullptr;
-        }
+// Commits when `commit()` is called with no statement failed since it began, else rolls back.
+class RelayStore::Transaction {
+public:
+    explicit Transaction(RelayStore& store) : _store(store) {
+        if (_store._failed)
+            return;
+        _open = _store._db().transaction();
+        _store._failed = !_open;
     }
-    return store;
-}
+    ~Transaction() {
+        if (_open)
+            _store._db().rollback();
+    }
+    bool commit() {
+        if (!_open || _store._failed)
+            return false;
+        _open = false;
+        if (_store._db().commit())
+            return true;
+        _store._failed = true;
+        _store._db().rollback();
+        return false;
+    }
 
-RelayStore::RelayStore(QString connectionName) : _connectionName(std::move(connectionName)) {}
+private:
+    RelayStore& _store;
+    bool _open = false;
+};
+
+RelayStore::RelayStore(QString connectionName, QByteArray storeKey)
+    : _connectionName(std::move(connectionName)), _storeKey(std::move(storeKey)) {}
 
 RelayStore::~RelayStore() {
     _statements.clear();
@@ -78,7 +62,13 @@ QSqlDatabase RelayStore::_db() const {
     return QSqlDatabase::database(_connectionName, false);
 }
 
+bool RelayStore::takeFailure() {
+    return std::exchange(_failed, false);
+}
+
 QSqlQuery& RelayStore::_run(const char* sql, std::initializer_list<QVariant> values) {
+    if (_failed)
+        return _skipped;
     auto& statement = _statements[sql];
     if (!statement) {
         statement = std::make_unique<QSqlQuery>(_db());
@@ -87,19 +77,30 @@ QSqlQuery& RelayStore::_run(const char* sql, std::initializer_list<QVariant> val
     int index = 0;
     for (const auto& value : values)
         statement->bindValue(index++, value);
-    statement->exec();
+    if (!statement->exec()) {
+        _failed = true;
+        return _skipped;
+    }
     return *statement;
 }
 
-int RelayStore::_count(const char* sql, std::initializer_list<QVariant> values) {
+qint64 RelayStore::_number(const char* sql, std::initializer_list<QVariant> values) {
     auto& query = _run(sql, values);
-    const int result = query.next() ? query.value(0).toInt() : 0;
+    const qint64 result = query.next() ? query.value(0).toLongLong() : 0;
     query.finish();
     return result;
 }
 
+int RelayStore::_count(const char* sql, std::initializer_list<QVariant> values) {
+    return int(_number(sql, values));
+}
+
 bool RelayStore::_bump(const QString& group) {
     return changedRows(_run("UPDATE facilities SET version = version + 1 WHERE grp = ?", {group}));
+}
+
+void RelayStore::_forgetCached(const QString& group) {
+    _bytes.remove(group);
 }
 
 std::optional<QByteArray> RelayStore::facilityKey(const QString& group) {
@@ -107,8 +108,13 @@ std::optional<QByteArray> RelayStore::facilityKey(const QString& group) {
         return *it;
     auto& query = _run("SELECT key FROM facilities WHERE grp = ?", {group});
     std::optional<QByteArray> key;
-    if (query.next())
-        key = _keys[group] = query.value(0).toByteArray();
+    if (query.next()) {
+        key = openRelayKey(_storeKey, group, query.value(0).toByteArray());
+        if (key)
+            _keys.insert(group, *key);
+        else
+            _failed = true; // a damaged row: the facility is not unknown, it is unreadable
+    }
     query.finish();
     return key;
 }
@@ -117,9 +123,41 @@ int RelayStore::facilityCount() {
     return _count("SELECT COUNT(*) FROM facilities", {});
 }
 
-bool RelayStore::addFacility(const QString& group, const QByteArray& key) {
-    return changedRows(
-        _run("INSERT INTO facilities (grp, key, version) VALUES (?, ?, 1)", {group, key}));
+bool RelayStore::addFacility(const QString& group, const QByteArray& key, qint64 nowMs) {
+    const auto sealed = sealRelayKey(_storeKey, group, key);
+    if (!sealed) {
+        _failed = true;
+        return false;
+    }
+    return changedRows(_run("INSERT INTO facilities (grp, key, version, used) VALUES (?, ?, 1, ?)",
+                            {group, *sealed, nowMs}));
+}
+
+int RelayStore::forgetFacilitiesUnusedSince(qint64 ms) {
+    std::vector<QString> groups;
+    auto& unused = _run("SELECT grp FROM facilities f WHERE used < ? AND NOT EXISTS"
+                        " (SELECT 1 FROM devices d WHERE d.grp = f.grp AND d.seen >= ?)",
+                        {ms, ms});
+    while (unused.next())
+        groups.push_back(unused.value(0).toString());
+    unused.finish();
+    if (groups.empty())
+        return 0;
+    Transaction transaction(*this);
+    for (const auto& group : groups) {
+        for (const char* sql :
+             {"DELETE FROM acks WHERE grp = ?", "DELETE FROM alarms WHERE grp = ?",
+              "DELETE FROM cleared WHERE grp = ?", "DELETE FROM devices WHERE grp = ?",
+              "DELETE FROM facilities WHERE grp = ?"})
+            _run(sql, {group});
+    }
+    if (!transaction.commit())
+        return 0;
+    for (const auto& group : groups) {
+        _keys.remove(group);
+        _forgetCached(group);
+    }
+    return int(groups.size());
 }
 
 int RelayStore::deviceCount(const QString& group) {
@@ -131,40 +169,56 @@ bool RelayStore::hasDevice(const QString& group, const QString& dev) {
 }
 
 bool RelayStore::saveDevice(const QString& group, const DeviceRecord& device) {
-    Transaction transaction(_db());
+    Transaction transaction(*this);
     // A device that is listed as it was only gets its last contact refreshed.
     const bool same = _count("SELECT COUNT(*) FROM devices WHERE grp = ? AND dev = ? AND name = ?"
                              " AND loc = ? AND plat = ? AND push = ?",
                              {group, device.dev, device.name, device.location, device.platform,
                               int(device.push)}) > 0;
-    if (!_run("INSERT OR REPLACE INTO devices (grp, dev, name, loc, plat, push, seen)"
-              " VALUES (?, ?, ?, ?, ?, ?, ?)",
-              {group, device.dev, device.name, device.location, device.platform, int(device.push),
-               device.seenMs})
-             .isActive())
-        return false;
+    _run("INSERT OR REPLACE INTO devices (grp, dev, name, loc, plat, push, seen)"
+         " VALUES (?, ?, ?, ?, ?, ?, ?)",
+         {group, device.dev, device.name, device.location, device.platform, int(device.push),
+          device.seenMs});
     const bool changed = !same && _bump(group);
     return transaction.commit() && changed;
 }
 
-bool RelayStore::removeDevice(const QString& group, const QString& dev) {
-    Transaction transaction(_db());
+bool RelayStore::removeDevice(const QString& group, const QString& dev, qint64 nowMs) {
+    Transaction transaction(*this);
     const bool changed =
         changedRows(_run("DELETE FROM devices WHERE grp = ? AND dev = ?", {group, dev})) &&
         _bump(group);
+    if (changed)
+        _run("UPDATE facilities SET used = ? WHERE grp = ?", {nowMs, group});
     return transaction.commit() && changed;
 }
 
 void RelayStore::touchDevice(const QString& group, const QString& dev, qint64 seenMs) {
+    if (_failed)
+        return;
     _run("UPDATE devices SET seen = ? WHERE grp = ? AND dev = ?", {seenMs, group, dev});
+    _failed = false;
+}
+
+qint64 RelayStore::storedBytes(const QString& group) {
+    if (const auto it = _bytes.constFind(group); it != _bytes.constEnd())
+        return *it;
+    const qint64 bytes = _number(
+        "SELECT (SELECT IFNULL(SUM(length(pkt)), 0) FROM alarms WHERE grp = ?)"
+        " + (SELECT IFNULL(SUM(length(pkt)), 0) FROM acks WHERE grp = ?)"
+        " + (SELECT IFNULL(SUM(length(pkt)), 0) FROM cleared WHERE grp = ? AND seen_active = 1)",
+        {group, group, group});
+    if (!_failed)
+        _bytes.insert(group, bytes);
+    return bytes;
 }
 
 int RelayStore::alarmCount(const QString& group) {
     return _count("SELECT COUNT(*) FROM alarms WHERE grp = ?", {group});
 }
 
-int RelayStore::clearedCount(const QString& group) {
-    return _count("SELECT COUNT(*) FROM cleared WHERE grp = ?", {group});
+int RelayStore::unseenClearCount(const QString& group) {
+    return _count("SELECT COUNT(*) FROM cleared WHERE grp = ? AND seen_active = 0", {group});
 }
 
 int RelayStore::ackCount(const QString& group, const QString& alarm) {
@@ -188,55 +242,71 @@ bool RelayStore::raiseAlarm(const QString& group, const QString& alarm, const QS
                             qint64 atMs) {
     if (isActive(group, alarm) || isCleared(group, alarm))
         return false;
-    Transaction transaction(_db());
+    Transaction transaction(*this);
     const bool changed =
         changedRows(_run("INSERT INTO alarms (grp, alarm, pkt, since) VALUES (?, ?, ?, ?)",
                          {group, alarm, pkt, atMs})) &&
         _bump(group);
-    return transaction.commit() && changed;
+    if (!transaction.commit() || !changed)
+        return false;
+    if (const auto it = _bytes.find(group); it != _bytes.end())
+        *it += bytesOf(pkt);
+    return true;
 }
 
 bool RelayStore::ackAlarm(const QString& group, const QString& alarm, const QString& dev,
                           const QString& pkt) {
     if (!isActive(group, alarm))
         return false;
-    Transaction transaction(_db());
+    Transaction transaction(*this);
     const bool changed =
         changedRows(_run("INSERT OR IGNORE INTO acks (grp, alarm, dev, pkt) VALUES (?, ?, ?, ?)",
                          {group, alarm, dev, pkt})) &&
         _bump(group);
-    return transaction.commit() && changed;
+    if (!transaction.commit() || !changed)
+        return false;
+    if (const auto it = _bytes.find(group); it != _bytes.end())
+        *it += bytesOf(pkt);
+    return true;
 }
 
 bool RelayStore::clearAlarm(const QString& group, const QString& alarm, const QString& pkt,
                             qint64 atMs) {
-    Transaction transaction(_db());
+    Transaction transaction(*this);
     const bool wasActive =
         changedRows(_run("DELETE FROM alarms WHERE grp = ? AND alarm = ?", {group, alarm}));
     _run("DELETE FROM acks WHERE grp = ? AND alarm = ?", {group, alarm});
-    const bool newClear =
-        changedRows(_run("INSERT OR IGNORE INTO cleared (grp, alarm, pkt, at) VALUES (?, ?, ?, ?)",
-                         {group, alarm, pkt, atMs}));
+    const bool newClear = changedRows(_run(
+        "INSERT OR IGNORE INTO cleared (grp, alarm, pkt, at, seen_active) VALUES (?, ?, ?, ?, ?)",
+        {group, alarm, pkt, atMs, int(wasActive)}));
     const bool changed = (wasActive || newClear) && _bump(group);
-    return transaction.commit() && changed;
+    if (!transaction.commit())
+        return false;
+    if (changed)
+        _forgetCached(group);
+    return changed;
 }
 
 bool RelayStore::forgetClearsBefore(const QString& group, qint64 ms) {
     // Every request asks; reading first keeps the common case free of a write.
-    if (_count("SELECT COUNT(*) FROM cleared WHERE grp = ? AND at < ?", {group, ms}) == 0)
+    if (_failed ||
+        _count("SELECT COUNT(*) FROM cleared WHERE grp = ? AND at < ?", {group, ms}) == 0)
         return false;
-    Transaction transaction(_db());
-    const bool changed =
-        changedRows(_run("DELETE FROM cleared WHERE grp = ? AND at < ?", {group, ms})) &&
-        _bump(group);
-    return transaction.commit() && changed;
+    bool changed = false;
+    {
+        Transaction transaction(*this);
+        changed = changedRows(_run("DELETE FROM cleared WHERE grp = ? AND at < ?", {group, ms})) &&
+                  _bump(group);
+        changed = transaction.commit() && changed;
+    }
+    _failed = false;
+    if (changed)
+        _forgetCached(group);
+    return changed;
 }
 
 qint64 RelayStore::version(const QString& group) {
-    auto& query = _run("SELECT version FROM facilities WHERE grp = ?", {group});
-    const qint64 version = query.next() ? query.value(0).toLongLong() : 0;
-    query.finish();
-    return version;
+    return _number("SELECT version FROM facilities WHERE grp = ?", {group});
 }
 
 FacilityState RelayStore::state(const QString& group) {
@@ -274,6 +344,33 @@ FacilityState RelayStore::state(const QString& group) {
         state.cleared.emplace_back(cleared.value(0).toString(), cleared.value(1).toString());
     cleared.finish();
     return state;
+}
+
+void RelayStore::rememberAccepted(const std::vector<AcceptedRequest>& accepted,
+                                  qint64 forgetBeforeMs) {
+    if (_failed)
+        return;
+    {
+        Transaction transaction(*this);
+        _run("DELETE FROM accepted WHERE ts < ?", {forgetBeforeMs});
+        for (const auto& request : accepted) {
+            _run("INSERT OR IGNORE INTO accepted (ts, grp, mac) VALUES (?, ?, ?)",
+                 {request.ts, request.group, qint64(request.macPrefix)});
+        }
+        transaction.commit();
+    }
+    _failed = false;
+}
+
+std::vector<AcceptedRequest> RelayStore::acceptedSince(qint64 ms) {
+    std::vector<AcceptedRequest> accepted;
+    auto& query = _run("SELECT grp, ts, mac FROM accepted WHERE ts >= ?", {ms});
+    while (query.next()) {
+        accepted.push_back({query.value(0).toString(), query.value(1).toLongLong(),
+                            quint64(query.value(2).toLongLong())});
+    }
+    query.finish();
+    return accepted;
 }
 
 } // namespace velmora::relay

@@ -5,12 +5,14 @@
 
 #include <velmora/build_config.h>
 
-#include <limits>
+#include <cstdint>
 
 namespace velmora::relay {
 namespace {
 
 constexpr qsizetype kRelayKeyBytes = 32;
+// The first millisecond of the year 10000: later than any clock the relay will meet.
+constexpr std::int64_t kLatestTs = 253'402'300'800'000;
 
 bool isLowerHex(const std::string& text, std::size_t length) {
     if (text.size() != length)
@@ -20,6 +22,13 @@ bool isLowerHex(const std::string& text, std::size_t length) {
             return false;
     }
     return true;
+}
+
+bool isTime(const nlohmann::ordered_json& ts) {
+    if (ts.is_number_unsigned())
+        return ts.get<std::uint64_t>() <= std::uint64_t(kLatestTs);
+    return ts.is_number_integer() && ts.get<std::int64_t>() >= 0 &&
+           ts.get<std::int64_t>() <= kLatestTs;
 }
 
 std::optional<QByteArray> fromBase64(const std::string& text) {
@@ -57,14 +66,14 @@ std::optional<SignedRequest> parseSignedRequest(QByteArrayView bytes) {
     const auto* k = member(*wrapper, "k");
     if (!g || !g->is_string() || !isLowerHex(g->get_ref<const std::string&>(), 64))
         return std::nullopt;
-    if (!ts || !ts->is_number_integer())
-        return std::nullopt;
-    if (ts->is_number_unsigned() &&
-        ts->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+    // Range-checked before any arithmetic on it, so no time can overflow the window check.
+    if (!ts || !isTime(*ts))
         return std::nullopt;
     if (!m || !m->is_string() || !isLowerHex(m->get_ref<const std::string&>(), 64))
         return std::nullopt;
     if (!b || !b->is_string())
+        return std::nullopt;
+    if (wrapper->size() != (k ? 5u : 4u))
         return std::nullopt;
 
     SignedRequest request;

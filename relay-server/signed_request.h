@@ -21,8 +21,9 @@ struct SignedRequest {
     nlohmann::ordered_json body;   // "b" decoded: always an object
 };
 
-// Nothing unless the bytes are strict UTF-8 JSON of that shape, "b" decodes to a JSON object
-// and "k", when present, to 32 bytes.
+// Nothing unless the bytes are strict UTF-8 JSON of that shape and no other member, "ts" is a
+// time between the epoch and the year 10000, "b" decodes to a JSON object and "k", when
+// present, to 32 bytes.
 [[nodiscard]] std::optional<SignedRequest> parseSignedRequest(QByteArrayView bytes);
 
 // Whether "m" is the MAC of the request under `key` (compared in constant time).

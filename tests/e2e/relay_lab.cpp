@@ -119,7 +119,8 @@ std::optional<QString> RelayLab::_startRelay() {
                   QStringLiteral(VELMORA_RELAY_PATH), QStringLiteral("--listen"), kRelayAddress,
                   QStringLiteral("--port"), QString::number(kRelayPort), QStringLiteral("--cert"),
                   cert, QStringLiteral("--key"), key, QStringLiteral("--db"),
-                  _data.filePath(QStringLiteral("relay.sqlite"))});
+                  _data.filePath(QStringLiteral("relay.sqlite")), QStringLiteral("--key-file"),
+                  _data.filePath(QStringLiteral("relay-store.key"))});
     QElapsedTimer t;
     t.start();
     while (!_relayErrors.contains("listening on")) {

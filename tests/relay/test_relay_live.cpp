@@ -98,6 +98,7 @@ protected:
         relay::RelayServerOptions options;
         options.tls = test::serverConfiguration(tls);
         options.databaseFile = dir.filePath(QStringLiteral("relay.sqlite"));
+        options.storeKey = QByteArray(32, '\x42');
         options.limits.watchHold = 1500ms;
         server = std::make_unique<relay::RelayServer>(options);
         ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0))

@@ -26,19 +26,37 @@ protected:
         startServer();
     }
 
-    void startServer() {
-        server.reset();
+    relay::RelayServerOptions serverOptions() {
         relay::RelayServerOptions options;
         options.tls = serverConfiguration(_tls);
-        options.databaseFile = _dir.filePath(QStringLiteral("relay.sqlite"));
+        options.databaseFile =
+            databaseFile.isEmpty() ? _dir.filePath(QStringLiteral("relay.sqlite")) : databaseFile;
+        options.storeKey = storeKey;
         options.limits = limits;
         options.clock = [this] { return nowMs.load(); };
-        server = std::make_unique<relay::RelayServer>(options);
+        return options;
+    }
+
+    void startServer() {
+        server.reset();
+        server = std::make_unique<relay::RelayServer>(serverOptions());
         ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0))
             << server->errorString().toStdString();
-        client = std::make_unique<RelayTestClient>(
-            QStringLiteral("https://127.0.0.1:%1").arg(server->port()), _clientTrust(),
-            [this] { return nowMs.load(); });
+        const auto url = QStringLiteral("https://127.0.0.1:%1").arg(server->port());
+        // The same client across restarts: its requests keep their times moving on, as a
+        // device's do.
+        if (client)
+            client->setBaseUrl(url);
+        else
+            client = std::make_unique<RelayTestClient>(url, _clientTrust(),
+                                                       [this] { return nowMs.load(); });
+    }
+
+    // Why a relay refuses to start now; empty when it starts.
+    QString refusalToStart() {
+        server.reset();
+        relay::RelayServer candidate(serverOptions());
+        return candidate.listen(QHostAddress::LocalHost, 0) ? QString() : candidate.errorString();
     }
 
     RelayAnswer registerDevice(const RelayFacility& facility, const std::string& dev,
@@ -65,9 +83,13 @@ protected:
         return answer.body;
     }
 
+    QString dir(const QString& name) const { return _dir.filePath(name); }
+
     relay::RelayLimits limits;
     // Read on the relay's own thread.
     std::atomic<qint64> nowMs = kStartMs;
+    QString databaseFile; // empty: relay.sqlite in the test's folder
+    QByteArray storeKey = QByteArray(32, '\x42');
     std::unique_ptr<relay::RelayServer> server;
     std::unique_ptr<RelayTestClient> client;
 

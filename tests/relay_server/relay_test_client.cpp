@@ -38,8 +38,14 @@ QByteArray RelayTestClient::seal(const RelayFacility& facility, const nlohmann::
 }
 
 QByteArray RelayTestClient::seal(const RelayFacility& facility, const nlohmann::json& body,
-                                 bool withKey) const {
-    return seal(facility, body, withKey, _clock());
+                                 bool withKey) {
+    // The tests' clock stands still; a device's does not, so two requests never share a time
+    // unless a test means them to (the relay refuses a wrapper it has accepted before).
+    qint64 ts = _clock();
+    if (ts <= _lastTs && _lastTs - ts < kMaxStepsAhead)
+        ts = _lastTs + 1;
+    _lastTs = ts;
+    return seal(facility, body, withKey, ts);
 }
 
 std::unique_ptr<QNetworkReply>

@@ -29,12 +29,14 @@ struct RelayAnswer {
 class RelayTestClient {
 public:
     RelayTestClient(QString baseUrl, QSslConfiguration trust, std::function<qint64()> clock);
+    void setBaseUrl(QString baseUrl) { _baseUrl = std::move(baseUrl); }
 
     // The wrapper of `body` for `facility`, with "k" when `withKey`.
     QByteArray seal(const RelayFacility& facility, const nlohmann::json& body, bool withKey,
                     qint64 ts) const;
+    // At the clock's time, or 1 ms after the last one when the clock has not moved past it.
     QByteArray seal(const RelayFacility& facility, const nlohmann::json& body,
-                    bool withKey = false) const;
+                    bool withKey = false);
 
     std::unique_ptr<QNetworkReply> start(const QString& path, const QByteArray& wrapper,
                                          const QByteArray& method = "POST");
@@ -48,6 +50,8 @@ public:
     }
 
 private:
+    static constexpr qint64 kMaxStepsAhead = 60'000;
+    qint64 _lastTs = 0;
     QString _baseUrl;
     QSslConfiguration _trust;
     std::function<qint64()> _clock;

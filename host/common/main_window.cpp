@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QEvent>
+#include <QTimer>
 
 namespace velmora {
 
@@ -9,16 +10,48 @@ MainWindow::MainWindow() {
     setColor(QColor(0x11, 0x13, 0x16));
     // Logical pixels: Qt scales them to the monitor's density.
     setGeometry(10, 10, 1280, 720);
+    connect(this, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+        if (state == Qt::WindowMinimized && _alarmScreenShown())
+            _takeOverAgainSoon();
+    });
+    connect(this, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
+        if ((visibility == QWindow::Minimized || visibility == QWindow::Hidden) &&
+            _alarmScreenShown())
+            _takeOverAgainSoon();
+    });
 }
 
 void MainWindow::setQuitRequested(std::function<bool()> quitRequested) {
     _quitRequested = std::move(quitRequested);
 }
 
+void MainWindow::setAlarmScreen(std::function<bool()> shown, std::function<void()> takeOverAgain) {
+    _alarmShown = std::move(shown);
+    _takeOverAgain = std::move(takeOverAgain);
+}
+
+bool MainWindow::_alarmScreenShown() const {
+    // Quitting ends the alarm screen with the program.
+    if (_quitRequested && _quitRequested())
+        return false;
+    return _alarmShown && _takeOverAgain && _alarmShown();
+}
+
+// Out of the window system's own state change, which would otherwise undo ours.
+void MainWindow::_takeOverAgainSoon() {
+    QTimer::singleShot(0, this, [this] {
+        if (_alarmScreenShown())
+            _takeOverAgain();
+    });
+}
+
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::Close && !(_quitRequested && _quitRequested())) {
         event->ignore();
-        showMinimized();
+        if (_alarmScreenShown())
+            _takeOverAgainSoon();
+        else
+            showMinimized();
         return true;
     }
     return QQuickWindow::event(event);

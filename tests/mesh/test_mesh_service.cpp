@@ -197,10 +197,31 @@ TEST_F(MeshTest, TheNewestAudibleAlarmSoundsAndMutingMovesTheSound) {
     EXPECT_TRUE(ana.mesh->alarm(QStringLiteral("p2-1"))->muted);
     ana.mesh->muteHere(QStringLiteral("unknown"));
     ana.mesh->muteHere(QStringLiteral("p1-1"));
+    // Silenced, not stopped: the alarm screen stays in front until the alarms end.
     EXPECT_EQ(ana.output.events,
               QStringList({QStringLiteral("start p1-1"), QStringLiteral("start p2-1"),
-                           QStringLiteral("start p1-1"), QStringLiteral("stop")}));
+                           QStringLiteral("start p1-1"), QStringLiteral("silence")}));
     EXPECT_EQ(ana.mesh->alarms().size(), 2) << "muted alarms stay on screen";
+    ana.mesh->handle(incoming(MsgType::clear, "p3", QStringLiteral("p2-1")));
+    EXPECT_EQ(ana.output.events.last(), QStringLiteral("silence"));
+    ana.mesh->handle(incoming(MsgType::clear, "p3", QStringLiteral("p1-1")));
+    EXPECT_EQ(ana.output.events.last(), QStringLiteral("stop"));
+    EXPECT_EQ(ana.output.events.size(), 5);
+}
+
+TEST_F(MeshTest, AMutedAlarmSoundsAgainOnlyForANewAlarm) {
+    Device& ana = started("Ana");
+    ana.mesh->handle(incoming(MsgType::alarm, "p1", QStringLiteral("p1-1")));
+    ana.mesh->muteHere(QStringLiteral("p1-1"));
+    ana.mesh->handle(incoming(MsgType::alarm, "p1", QStringLiteral("p1-1"))); // a repetition
+    clock.jump(1s);
+    ana.mesh->handle(incoming(MsgType::alarm, "p2", QStringLiteral("p2-1")));
+    ana.mesh->clearAlarm(QStringLiteral("p2-1"));
+    ana.mesh->clearAlarm(QStringLiteral("p1-1"));
+    EXPECT_EQ(ana.output.events,
+              QStringList({QStringLiteral("start p1-1"), QStringLiteral("silence"),
+                           QStringLiteral("start p2-1"), QStringLiteral("silence"),
+                           QStringLiteral("stop")}));
 }
 
 TEST_F(MeshTest, FieldsOfAHeardAlarmFallBackToItsSender) {

@@ -39,6 +39,39 @@ CHECK_CASE(takeoverCoversTheMonitorAndGivesTheWindowBack) {
     }
 }
 
+// What the host does when the alarm screen is minimised or closed: it takes the screen over
+// again, and the form from before the alarm still comes back at its end.
+CHECK_CASE(minimisedDuringTheAlarmTakesOverAgainAndStillGivesTheFirstFormBack) {
+    struct Row {
+        const char* name;
+        int show; // how the user left the window before the alarm
+    };
+    const Row rows[] = {{"normal before", SW_SHOWNORMAL}, {"minimised before", SW_MINIMIZE}};
+    for (const Row& row : rows) {
+        velmora::check::setContext(row.name);
+        HWND window = createTestWindow();
+        ShowWindow(window, row.show);
+        settle(window);
+        const WindowState before = stateOf(window);
+        WindowTakeover takeover(window);
+        takeover.saveForm();
+        takeover.takeOver();
+        settle(window);
+        ShowWindow(window, SW_MINIMIZE);
+        settle(window);
+        CHECK(IsIconic(window) != FALSE);
+        takeover.takeOver();
+        settle(window);
+        CHECK(IsIconic(window) == FALSE);
+        checkCoversTheMonitor(window);
+        takeover.giveBack();
+        settle(window);
+        checkGivenBack(window, before);
+        CHECK_EQ(IsIconic(window) != FALSE, row.show == SW_MINIMIZE);
+        DestroyWindow(window);
+    }
+}
+
 CHECK_CASE(giveBackWithoutSavedFormLeavesTheWindowAlone) {
     HWND window = createTestWindow();
     const WindowState before = stateOf(window);

@@ -143,6 +143,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignCenter
                 focusPolicy: Qt.StrongFocus
                 KeyNavigation.tab: clearButton
+                KeyNavigation.backtab: clearButton
                 Accessible.name: Tr.of.muteHere
                 background: Rectangle {
                     radius: width / 2
@@ -170,7 +171,8 @@ Rectangle {
                 Keys.onEnterPressed: incoming.view.muteHere()
                 onClicked: incoming.view.muteHere()
                 // Muting hides the button: the focus moves on to CLEAR.
-                onVisibleChanged: if (!visible && incoming.view.muted) clearButton.forceActiveFocus()
+                onVisibleChanged: if (!visible && incoming.view && incoming.view.muted)
+                                      clearButton.forceActiveFocus()
             }
             ColumnLayout {
                 Layout.alignment: Qt.AlignCenter
@@ -183,6 +185,10 @@ Rectangle {
                     color: "black"
                     holdFor: 3000
                     size: 150
+                    // Tab stays in the alarm view: nothing beneath it may be reached. A hidden
+                    // mute is skipped along its own navigation, back to here.
+                    KeyNavigation.tab: muteButton
+                    KeyNavigation.backtab: muteButton
                     Accessible.role: Accessible.Button
                     Accessible.name: Tr.of.clear + " · " + Tr.of.clearSub
                     onFired: incoming.view.clearAlarm()

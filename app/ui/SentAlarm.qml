@@ -10,6 +10,8 @@ Rectangle {
 
     color: "#00183A"
 
+    Component.onCompleted: cancelButton.forceActiveFocus()
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 24
@@ -104,7 +106,11 @@ Rectangle {
             }
         }
         HoldButton {
+            id: cancelButton
             objectName: "cancelButton"
+            // Tab stays in the alarm view: nothing beneath it may be reached.
+            KeyNavigation.tab: cancelButton
+            KeyNavigation.backtab: cancelButton
             Layout.alignment: Qt.AlignHCenter
             label: Tr.of.cancel
             color: "#424242"

@@ -596,9 +596,20 @@ TEST(AlarmLayer, ClearIsHeldWithSpaceForThreeSecondsAndNamedForScreenReaders) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name),
               QStringLiteral("CLEAR · hold 3 s · for everyone"));
 
+    // Tab goes round the view's two controls, never to the screen beneath.
+    QTest::keyClick(&shown.window, Qt::Key_Tab);
+    EXPECT_TRUE(clear->hasActiveFocus());
+    QTest::keyClick(&shown.window, Qt::Key_Tab);
+    EXPECT_TRUE(mute->hasActiveFocus());
+    QTest::keyClick(&shown.window, Qt::Key_Backtab);
+    EXPECT_TRUE(clear->hasActiveFocus());
+    QTest::keyClick(&shown.window, Qt::Key_Tab);
+
     QTest::keyClick(&shown.window, Qt::Key_Return);
     EXPECT_TRUE(device.mesh->alarm(id)->muted);
     EXPECT_TRUE(clear->hasActiveFocus()) << "the focus moves on from the hidden mute";
+    QTest::keyClick(&shown.window, Qt::Key_Tab);
+    EXPECT_TRUE(clear->hasActiveFocus());
 
     HoldProgress* hold = shown.holdOf(clear);
     QTest::keyPress(&shown.window, Qt::Key_Space);

@@ -10,15 +10,6 @@ MainWindow::MainWindow() {
     setColor(QColor(0x11, 0x13, 0x16));
     // Logical pixels: Qt scales them to the monitor's density.
     setGeometry(10, 10, 1280, 720);
-    connect(this, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
-        if (state == Qt::WindowMinimized && _alarmScreenShown())
-            _takeOverAgainSoon();
-    });
-    connect(this, &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
-        if ((visibility == QWindow::Minimized || visibility == QWindow::Hidden) &&
-            _alarmScreenShown())
-            _takeOverAgainSoon();
-    });
 }
 
 void MainWindow::setQuitRequested(std::function<bool()> quitRequested) {
@@ -54,6 +45,12 @@ bool MainWindow::event(QEvent* event) {
             showMinimized();
         return true;
     }
+    // Events, not signals: the base class still signals while it is being destroyed.
+    const bool putAway = (event->type() == QEvent::WindowStateChange &&
+                          windowStates().testFlag(Qt::WindowMinimized)) ||
+                         event->type() == QEvent::Hide;
+    if (putAway && _alarmScreenShown())
+        _takeOverAgainSoon();
     return QQuickWindow::event(event);
 }
 

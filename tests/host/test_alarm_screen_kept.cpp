@@ -122,6 +122,9 @@ TEST_F(AlarmScreenKept, AWindowMinimisedBeforeTheAlarmStaysInFrontThroughTheMute
     EXPECT_TRUE(alarmScreen(_window)) << wmStateOf(_window).constData();
     ASSERT_TRUE(xdotool({QStringLiteral("windowminimize"), windowId(_window)}));
     EXPECT_GE(backWithin(), 0) << "a muted alarm is still the alarm screen";
+    // The take-over's activation request must reach openbox before the clear's minimise, or it
+    // would undo it: a clear comes seconds after a minimise, not in the same instant.
+    pumpEvents(300);
 
     call("alarmStop"); // cleared
     EXPECT_TRUE(waitUntil([this] { return iconified(_window); }, 3000))

@@ -39,9 +39,9 @@ CHECK_CASE(takeoverCoversTheMonitorAndGivesTheWindowBack) {
     }
 }
 
-// What the host does when the alarm screen is minimised or closed: it takes the screen over
-// again, and the form from before the alarm still comes back at its end.
-CHECK_CASE(minimisedDuringTheAlarmTakesOverAgainAndStillGivesTheFirstFormBack) {
+// Minimised during the alarm, by the user or the shell: the take-over's watch brings the alarm
+// screen back, and the form from before the alarm still comes back at its end.
+CHECK_CASE(minimisedDuringTheAlarmComesBackAndStillGivesTheFirstFormBack) {
     struct Row {
         const char* name;
         int show; // how the user left the window before the alarm
@@ -58,16 +58,26 @@ CHECK_CASE(minimisedDuringTheAlarmTakesOverAgainAndStillGivesTheFirstFormBack) {
         takeover.takeOver();
         settle(window);
         ShowWindow(window, SW_MINIMIZE);
-        settle(window);
         CHECK(IsIconic(window) != FALSE);
-        takeover.takeOver();
-        settle(window);
+        const DWORD start = GetTickCount();
+        while (IsIconic(window) && GetTickCount() - start < 2000) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            Sleep(10);
+        }
         CHECK(IsIconic(window) == FALSE);
+        CHECK(GetTickCount() - start < 1000);
+        settle(window);
         checkCoversTheMonitor(window);
         takeover.giveBack();
         settle(window);
         checkGivenBack(window, before);
         CHECK_EQ(IsIconic(window) != FALSE, row.show == SW_MINIMIZE);
+        // Given back: no longer watched.
+        ShowWindow(window, SW_MINIMIZE);
+        settle(window);
+        CHECK(IsIconic(window) != FALSE);
         DestroyWindow(window);
     }
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include <QAccessible>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -299,6 +302,65 @@ TEST(AlarmLayer, EmptyUntilAnAlarmAndIncomingWinsOverOwn) {
     for (const ActiveAlarm& a : device.mesh->alarms())
         device.mesh->clearAlarm(a.id);
     EXPECT_EQ(shown.alarmView(), nullptr);
+}
+
+// WCAG contrast of a text colour (its alpha laid over the background) against the background.
+double contrast(const QColor& text, const QColor& background) {
+    auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](double r, double g, double b) {
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    const double a = text.alphaF();
+    const double fg = luminance(text.redF() * a + background.redF() * (1 - a),
+                                text.greenF() * a + background.greenF() * (1 - a),
+                                text.blueF() * a + background.blueF() * (1 - a));
+    const double bg = luminance(background.redF(), background.greenF(), background.blueF());
+    return (std::max(fg, bg) + 0.05) / (std::min(fg, bg) + 0.05);
+}
+
+// Every text of the alarm views against its background, at the flash's lightest moment (the
+// flash only darkens, which raises the contrast of light text).
+TEST(AlarmLayer, TextsStandOutAtLeastFourAndAHalfToOne) {
+    const char* incomingTexts[] = {"headline", "notReal", "place", "from", "since", "clearHint"};
+    for (const bool drill : {false, true}) {
+        SCOPED_TRACE(drill ? "drill" : "real alarm");
+        UiDevice device;
+        Shown shown(device);
+        device.alarmFrom(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"),
+                         QStringLiteral("Gym"), drill);
+        const QColor base = shown.alarmView()->property("base").value<QColor>();
+        for (const char* name : incomingTexts) {
+            QObject* text = shown.inAlarm(name);
+            ASSERT_NE(text, nullptr) << name;
+            const QColor color = text->property("color").value<QColor>();
+            std::printf("[ contrast ] %s %s %s on %s: %.2f\n", drill ? "drill" : "alarm", name,
+                        qPrintable(color.name(QColor::HexArgb)), qPrintable(base.name()),
+                        contrast(color, base));
+            EXPECT_GE(contrast(color, base), 4.5) << name;
+        }
+    }
+    UiDevice device;
+    device.hello(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"));
+    device.hello(QStringLiteral("c1c1c1c1c1c1c1c1"), QStringLiteral("Cy"));
+    Shown shown(device);
+    const ActiveAlarm mine = device.mesh->raiseAlarm();
+    const QColor navy = shown.alarmView()->property("color").value<QColor>();
+    auto check = [&](const char* name) {
+        const QColor color = shown.inAlarm(name)->property("color").value<QColor>();
+        std::printf("[ contrast ] sent %s %s on %s: %.2f\n", name,
+                    qPrintable(color.name(QColor::HexArgb)), qPrintable(navy.name()),
+                    contrast(color, navy));
+        EXPECT_GE(contrast(color, navy), 4.5) << name;
+    };
+    for (const char* name : {"alarmSent", "place", "since", "received", "cancelHint"})
+        check(name);
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(&shown.window));
+    check("notAckedHeading");
+    check("ackName");
+    device.ack(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"), mine.id);
+    check("received");
 }
 
 TEST(AlarmLayer, DrillFlashesOrangeWithItsBannerAndMuteHides) {

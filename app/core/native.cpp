@@ -67,6 +67,10 @@ QCoro::Task<> Native::alarmStart(QString soundPath, double volume, QString title
     co_await _call("alarmStart", EncodableValue(std::move(args)));
 }
 
+QCoro::Task<> Native::alarmSilence() {
+    co_await _call("alarmSilence");
+}
+
 QCoro::Task<> Native::alarmStop() {
     co_await _call("alarmStop");
 }

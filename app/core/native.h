@@ -22,6 +22,8 @@ public:
     static void attach(BinaryMessenger& messenger);
 
     static QCoro::Task<> alarmStart(QString soundPath, double volume, QString title, QString body);
+    // Stops the alarm's sound and gives the speaker back; the alarm screen stays.
+    static QCoro::Task<> alarmSilence();
     static QCoro::Task<> alarmStop();
     static QCoro::Task<> previewStart(QString soundPath, double volume);
     static QCoro::Task<> previewStop();

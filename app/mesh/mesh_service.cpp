@@ -29,6 +29,7 @@ constexpr qint64 kClearedMemoryMs = 600'000;
 constexpr qint64 kNetworkToleranceMs = 300'000;
 constexpr qint64 kRelayToleranceMs = 7'200'000;
 constexpr qint64 kClockWarningMs = 30'000;
+constexpr qint64 kClearNoticeMs = 10'000;
 
 bool byLowerName(const QString& a, const QString& b) {
     return a.toLower() < b.toLower();
@@ -138,6 +139,7 @@ ActiveAlarm MeshService::raiseAlarm() {
     alarm.mine = true;
     alarm.raisedAt = now;
     alarm.lastHeard = now;
+    _expectOnlineDevices(alarm);
     if (!_active.contains(alarm.id))
         _activeOrder.append(alarm.id);
     _active.insert(alarm.id, alarm);
@@ -156,7 +158,8 @@ void MeshService::clearAlarm(const QString& alarmId) {
         return; // no receiver would accept a clear without an alarm id
     const QDateTime now = _clock.now();
     const QString name = _settings.name();
-    _active.remove(alarmId);
+    if (_active.remove(alarmId))
+        _lastClear = ClearNotice{alarmId, name, now};
     _activeOrder.removeOne(alarmId);
     _cleared.insert(alarmId, now);
     _clearedBy.insert(alarmId, name);
@@ -187,6 +190,7 @@ void MeshService::forgetFacility() {
     _clearedBy.clear();
     _clearResent.clear();
     _lastSkewAt.reset();
+    _lastClear.reset();
     _syncOutput();
     Q_EMIT changed();
 }
@@ -268,6 +272,8 @@ void MeshService::_handleAlarm(const Incoming& in, const QString& alarmId, bool&
         alarm.drill = msg.d;
         alarm.mine = alarm.originId == _settings.deviceId();
         alarm.raisedAt = now;
+        if (alarm.mine)
+            _expectOnlineDevices(alarm);
         _active.insert(alarmId, alarm);
         _activeOrder.append(alarmId);
         _history.raised(now, alarm.drill, alarmId, alarm.originLocation, alarm.mine,
@@ -295,6 +301,7 @@ void MeshService::_handleAck(const Incoming& in, const QString& alarmId, bool& c
     const auto it = _active.find(alarmId);
     if (it != _active.end()) {
         it->ackNames.insert(msg.id, msg.n);
+        it->expected.insert(msg.id, msg.n);
         if (!it->ackedBy.contains(msg.id)) {
             it->ackedBy.insert(msg.id);
             changed = true;
@@ -317,6 +324,7 @@ void MeshService::_handleClear(const Incoming& in, const QString& alarmId, bool&
     }
     _history.cleared(alarmId, msg.n, now);
     if (_active.remove(alarmId)) {
+        _lastClear = ClearNotice{alarmId, _clearedBy.value(alarmId), now};
         _activeOrder.removeOne(alarmId);
         _syncOutput();
         changed = true;
@@ -351,14 +359,33 @@ void MeshService::_syncOutput() {
     const QList<ActiveAlarm> newestFirst = alarms();
     const auto audible = std::find_if(newestFirst.cbegin(), newestFirst.cend(),
                                       [](const ActiveAlarm& a) { return !a.mine && !a.muted; });
+    const bool incoming = std::any_of(newestFirst.cbegin(), newestFirst.cend(),
+                                      [](const ActiveAlarm& a) { return !a.mine; });
     if (audible != newestFirst.cend()) {
         if (_playingId != audible->id) {
             _playingId = audible->id;
+            _outputShown = true;
             _output.start(*audible); // not awaited: the host call goes out on its own
         }
-    } else if (_playingId) {
+    } else if (incoming) {
+        // Muted, not ended: the alarm screen stays in front until the clear.
+        if (_playingId) {
+            _playingId.reset();
+            _output.silence();
+        }
+    } else if (_outputShown) {
         _playingId.reset();
+        _outputShown = false;
         _output.stop();
+    }
+}
+
+void MeshService::_expectOnlineDevices(ActiveAlarm& alarm) const {
+    for (const Peer& peer : onlinePeers())
+        alarm.expected.insert(peer.id, peer.name);
+    for (const RemoteDevice& device : remoteDevices()) {
+        if (device.reachable() && !alarm.expected.contains(device.id))
+            alarm.expected.insert(device.id, device.name);
     }
 }
 
@@ -450,6 +477,12 @@ std::optional<QString> MeshService::clearedBy(const QString& alarmId) const {
     if (it == _clearedBy.cend())
         return std::nullopt;
     return *it;
+}
+
+std::optional<ClearNotice> MeshService::recentClear() const {
+    if (!_lastClear || _lastClear->at.msecsTo(_clock.now()) >= kClearNoticeMs)
+        return std::nullopt;
+    return _lastClear;
 }
 
 } // namespace velmora

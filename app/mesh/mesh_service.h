@@ -24,6 +24,13 @@ namespace velmora {
 class AlarmHistory;
 class Settings;
 
+// The last alarm that ended here by a clear: who cleared it and when this device learned it.
+struct ClearNotice {
+    QString alarmId;
+    QString by;
+    QDateTime at;
+};
+
 // Decides what an alarm is on this device: keeps the peers, the active and recently cleared
 // alarms, raises, clears and mutes on command, handles every received message, and once a
 // second repeats what must be repeated. `changed` follows every change of what it shows.
@@ -64,6 +71,8 @@ public:
     bool clockWarning() const;
     // The name of the device that cleared the alarm, while this device remembers the clear.
     std::optional<QString> clearedBy(const QString& alarmId) const;
+    // The clear that ended an active alarm here less than 10 s ago, the latest one.
+    std::optional<ClearNotice> recentClear() const;
     AlarmHistory& history() const { return _history; }
     bool started() const { return _started; }
     const UdpTransport* transport() const { return _transport.get(); }
@@ -84,6 +93,7 @@ private:
     void _handleClear(const Incoming& in, const QString& alarmId, bool& changed);
     void _tick();
     void _syncOutput();
+    void _expectOnlineDevices(ActiveAlarm& alarm) const;
     QString _ownGroupId() const;
 
     AlarmHistory& _history;
@@ -103,6 +113,8 @@ private:
     QHash<QString, QString> _clearedBy;
     QHash<QString, QDateTime> _clearResent;
     std::optional<QString> _playingId;
+    bool _outputShown = false; // the output holds the alarm screen, sounding or silenced
+    std::optional<ClearNotice> _lastClear;
     std::optional<QDateTime> _lastSkewAt;
     bool _started = false;
     std::unique_ptr<PendingTimer> _helloTimer;

@@ -116,10 +116,16 @@ QString Strings::since(const QString& clock, std::chrono::milliseconds elapsed) 
     return _pick(u"desde las ", u"since ") + clock + u" · "_s + age;
 }
 
-QString Strings::soundingOn(int sounding, int total) const {
+QString Strings::receivedBy(int received, int total) const {
     if (_spanish)
-        return u"Sonando en "_s + num(sounding) + u" de "_s + num(total) + u" equipos"_s;
-    return u"Sounding on "_s + num(sounding) + u" of "_s + num(total) + u" devices"_s;
+        return u"Recibida en "_s + num(received) + u" de "_s + num(total) + u" equipos"_s;
+    return u"Received by "_s + num(received) + u" of "_s + num(total) + u" devices"_s;
+}
+
+QString Strings::clearedByAt(const QString& name, const QString& clock) const {
+    if (_spanish)
+        return u"Apagada por "_s + name + u" a las "_s + clock;
+    return u"Cleared by "_s + name + u" at "_s + clock;
 }
 
 QString Strings::network(int lan, int remote) const {

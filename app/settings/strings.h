@@ -27,6 +27,9 @@ class Strings {
     Q_PROPERTY(QString cancel READ cancel CONSTANT)
     Q_PROPERTY(QString hold3s READ hold3s CONSTANT)
     Q_PROPERTY(QString notAckedYet READ notAckedYet CONSTANT)
+    Q_PROPERTY(QString drillHeadline READ drillHeadline CONSTANT)
+    Q_PROPERTY(QString drillNotReal READ drillNotReal CONSTANT)
+    Q_PROPERTY(QString offlineMark READ offlineMark CONSTANT)
     Q_PROPERTY(QString alarmButton READ alarmButton CONSTANT)
     Q_PROPERTY(QString drillButton READ drillButton CONSTANT)
     Q_PROPERTY(QString hold1s READ hold1s CONSTANT)
@@ -127,6 +130,9 @@ public:
     QString hold3s() const;
     // Heads the expected devices that have not acknowledged an alarm sent from here.
     QString notAckedYet() const;
+    QString drillHeadline() const;
+    QString drillNotReal() const;
+    QString offlineMark() const;
     QString alarmButton() const;
     QString drillButton() const;
     QString hold1s() const;
@@ -213,7 +219,9 @@ public:
     // shown in seconds.
     QString since(const QString& clock, std::chrono::milliseconds elapsed) const;
     // The noun stays plural even for a total of 1.
-    Q_INVOKABLE QString soundingOn(int sounding, int total) const;
+    Q_INVOKABLE QString receivedBy(int received, int total) const;
+    // The clock arrives already written as hours and minutes.
+    Q_INVOKABLE QString clearedByAt(const QString& name, const QString& clock) const;
     // lan: devices online on this network; remote: devices reachable through the relay.
     Q_INVOKABLE QString network(int lan, int remote) const;
     Q_INVOKABLE QString connected(int count) const;

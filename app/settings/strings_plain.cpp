@@ -37,6 +37,15 @@ QString Strings::hold3s() const {
 QString Strings::notAckedYet() const {
     return _pick(u"Aún sin confirmar", u"Not acknowledged yet");
 }
+QString Strings::drillHeadline() const {
+    return _pick(u"SIMULACRO", u"DRILL");
+}
+QString Strings::drillNotReal() const {
+    return _pick(u"no es una alarma real", u"not a real alarm");
+}
+QString Strings::offlineMark() const {
+    return _pick(u"(sin conexión)", u"(offline)");
+}
 QString Strings::alarmButton() const {
     return _pick(u"Quorvik", u"Quorvik");
 }

@@ -37,6 +37,11 @@ QCoro::Task<> NativeAlarmOutput::start(ActiveAlarm alarm) {
                                 texts.from(alarm.originName));
 }
 
+void NativeAlarmOutput::silence() {
+    ++_generation;          // a start still waiting for its file must not sound after this
+    Native::alarmSilence(); // not awaited
+}
+
 void NativeAlarmOutput::stop() {
     ++_generation;
     Native::alarmStop(); // not awaited

@@ -17,7 +17,8 @@ public:
                       QObject* parent = nullptr);
 
     QCoro::Task<> start(ActiveAlarm alarm) override;
-    // Not awaited: the host call goes out and the caller moves on.
+    // Neither is awaited: the host call goes out and the caller moves on.
+    void silence() override;
     void stop() override;
 
 private:

@@ -8,9 +8,11 @@ Label {
     property alias start: since.start
 
     text: since.text
-    color: Qt.rgba(1, 1, 1, 0.75)
+    // Dimmer than the place, yet 5:1 or more on the alarm's flashing blue.
+    color: Qt.rgba(1, 1, 1, 0.9)
     font.pixelSize: 18
     horizontalAlignment: Text.AlignHCenter
+    wrapMode: Text.Wrap
 
     SinceLine {
         id: since

@@ -2,7 +2,8 @@ import QtQuick
 import Velmora
 
 // Press and hold for `holdFor` ms to fire once; a ring fills while held and runs back on an
-// early release. Pointer only: it never takes focus, so no key can fire it.
+// early release. Held with the pointer, or with Space or Enter once it has the focus: a tap
+// of a key is as harmless as a short click, and losing the focus lets go.
 Item {
     id: button
 
@@ -18,7 +19,29 @@ Item {
     height: size
     implicitWidth: size
     implicitHeight: size
-    activeFocusOnTab: false
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+
+    function holdsWith(event) {
+        return event.key === Qt.Key_Space || event.key === Qt.Key_Return
+               || event.key === Qt.Key_Enter;
+    }
+    Keys.onPressed: event => {
+        if (!holdsWith(event))
+            return;
+        event.accepted = true;
+        if (!event.isAutoRepeat)
+            hold.press();
+    }
+    Keys.onReleased: event => {
+        if (!holdsWith(event))
+            return;
+        event.accepted = true;
+        if (!event.isAutoRepeat)
+            hold.release();
+    }
+    onActiveFocusChanged: if (!activeFocus) hold.release()
 
     HoldProgress {
         id: hold
@@ -120,6 +143,19 @@ Item {
             font.pixelSize: 16
             horizontalAlignment: Text.AlignHCenter
         }
+    }
+
+    // The focus ring, outside the glow's brightest part.
+    Rectangle {
+        objectName: "focusRing"
+        anchors.centerIn: parent
+        width: button.size + 8
+        height: width
+        radius: width / 2
+        color: "transparent"
+        border.color: "white"
+        border.width: 3
+        visible: button.activeFocus
     }
 
     // The whole square takes the press, corners included.

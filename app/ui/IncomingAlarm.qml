@@ -8,9 +8,16 @@ Rectangle {
     id: incoming
     required property AlarmView view
 
-    readonly property color base: view.drill ? "#EF6C00" : "#1565C0"
+    // A drill has its own colours, which no real alarm uses: burnt orange behind, its headline
+    // in yellow. Both keep white text at 4.5:1 or more, and the flash only darkens them.
+    readonly property color base: view.drill ? "#A84300" : "#1565C0"
+    readonly property color headlineColor: view.drill ? "#FFEB3B" : "white"
     property real flash
     color: Qt.rgba(base.r * (1 - flash), base.g * (1 - flash), base.b * (1 - flash), 1)
+
+    // Screen readers say it as soon as it appears.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: view.announcement
 
     // From the base colour to black every 400 ms, then back at once.
     NumberAnimation {
@@ -23,6 +30,9 @@ Rectangle {
         running: true
     }
 
+    Component.onCompleted: view.muted ? clearButton.forceActiveFocus()
+                                      : muteButton.forceActiveFocus()
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 24
@@ -33,40 +43,60 @@ Rectangle {
             visible: incoming.view.drill
             text: Tr.of.drillBanner
         }
-        // The free height: 2 parts for the headline, 5 for the place.
+        // The free height: 2 parts for the headline, 5 for the place; a drill's "not a real
+        // alarm" sits between them at its own size.
         Item {
             id: bands
             Layout.fillWidth: true
             Layout.fillHeight: true
-        Text {
-            objectName: "headline"
-            width: bands.width
-            height: bands.height * 2 / 7
-            text: Tr.of.alarmHeadline
-            color: "white"
-            font.weight: Font.Black
-            font.pixelSize: 400
-            fontSizeMode: Text.Fit
-            minimumPixelSize: 12
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-        Text {
-            objectName: "place"
-            y: bands.height * 2 / 7
-            width: bands.width
-            height: bands.height * 5 / 7
-            text: incoming.view.place
-            color: "white"
-            style: Text.Outline
-            styleColor: Qt.rgba(0, 0, 0, 0.35)
-            font.weight: Font.Black
-            font.pixelSize: 600
-            fontSizeMode: Text.Fit
-            minimumPixelSize: 12
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
+            readonly property real free: height - (notReal.visible ? notReal.height : 0)
+
+            Text {
+                objectName: "headline"
+                width: bands.width
+                height: bands.free * 2 / 7
+                text: incoming.view.drill ? Tr.of.drillHeadline : Tr.of.alarmHeadline
+                color: incoming.headlineColor
+                font.weight: Font.Black
+                font.pixelSize: 400
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 12
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            Text {
+                id: notReal
+                objectName: "notReal"
+                y: bands.free * 2 / 7
+                width: bands.width
+                visible: incoming.view.drill
+                text: Tr.of.drillNotReal
+                color: incoming.headlineColor
+                font.weight: Font.Bold
+                font.pixelSize: 32
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+            // Up to three lines in the largest type that fits; only then smaller.
+            Text {
+                objectName: "place"
+                y: bands.free * 2 / 7 + (notReal.visible ? notReal.height : 0)
+                width: bands.width
+                height: bands.free * 5 / 7
+                text: incoming.view.place
+                color: "white"
+                style: Text.Outline
+                styleColor: Qt.rgba(0, 0, 0, 0.35)
+                font.weight: Font.Black
+                font.pixelSize: 600
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 12
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
         }
         Label {
             objectName: "from"
@@ -75,6 +105,7 @@ Rectangle {
             color: "white"
             font.pixelSize: 24
             horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
         }
         ElapsedLine {
             objectName: "since"
@@ -92,6 +123,7 @@ Rectangle {
                 font.bold: true
                 font.pixelSize: 18
                 horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
             }
         }
         // Side by side, or one under the other when the window is too narrow for both.
@@ -103,17 +135,21 @@ Rectangle {
             rowSpacing: 32
 
             RoundButton {
+                id: muteButton
                 objectName: "muteButton"
                 visible: !incoming.view.muted
                 Layout.preferredWidth: 110
                 Layout.preferredHeight: 110
                 Layout.alignment: Qt.AlignCenter
+                focusPolicy: Qt.StrongFocus
+                KeyNavigation.tab: clearButton
+                KeyNavigation.backtab: clearButton
                 Accessible.name: Tr.of.muteHere
                 background: Rectangle {
                     radius: width / 2
                     color: "transparent"
                     border.color: "white"
-                    border.width: 2
+                    border.width: muteButton.visualFocus ? 5 : 2
                 }
                 contentItem: Column {
                     anchors.centerIn: parent
@@ -128,20 +164,43 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: Tr.of.mute
                         color: "white"
-                        font.pixelSize: 16
+                        font.pixelSize: 18
                     }
                 }
+                Keys.onReturnPressed: incoming.view.muteHere()
+                Keys.onEnterPressed: incoming.view.muteHere()
                 onClicked: incoming.view.muteHere()
+                // Muting hides the button: the focus moves on to CLEAR.
+                onVisibleChanged: if (!visible && incoming.view && incoming.view.muted)
+                                      clearButton.forceActiveFocus()
             }
-            HoldButton {
-                objectName: "clearButton"
+            ColumnLayout {
                 Layout.alignment: Qt.AlignCenter
-                label: Tr.of.clear
-                sublabel: Tr.of.clearSub
-                color: "black"
-                holdFor: 3000
-                size: 150
-                onFired: incoming.view.clearAlarm()
+                spacing: 4
+                HoldButton {
+                    id: clearButton
+                    objectName: "clearButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    label: Tr.of.clear
+                    color: "black"
+                    holdFor: 3000
+                    size: 150
+                    // Tab stays in the alarm view: nothing beneath it may be reached. A hidden
+                    // mute is skipped along its own navigation, back to here.
+                    KeyNavigation.tab: muteButton
+                    KeyNavigation.backtab: muteButton
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Tr.of.clear + " · " + Tr.of.clearSub
+                    onFired: incoming.view.clearAlarm()
+                }
+                // Under the button, not inside it, where it could only be a few pixels tall.
+                Label {
+                    objectName: "clearHint"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.of.clearSub
+                    color: "white"
+                    font.pixelSize: 18
+                }
             }
         }
     }

@@ -77,6 +77,8 @@ Item {
         z: 1000000
         padding: 0
         modal: false
+        // Keys go to the alarm view while it shows, never to the screen hidden beneath.
+        focus: true
         closePolicy: Popup.NoAutoClose
         background: null
         enter: Transition {}

@@ -10,6 +10,8 @@ Rectangle {
 
     color: "#00183A"
 
+    Component.onCompleted: cancelButton.forceActiveFocus()
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 24
@@ -43,14 +45,17 @@ Rectangle {
             start: sent.view.raisedAt
         }
         Label {
-            objectName: "sounding"
+            objectName: "received"
             Layout.fillWidth: true
             Layout.topMargin: 16
-            text: sent.view.soundingText
-            color: sent.view.soundingColor
+            text: sent.view.receivedText
+            color: sent.view.receivedColor
             font.bold: true
             font.pixelSize: 22
             horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         ListView {
             objectName: "ackList"
@@ -66,42 +71,61 @@ Rectangle {
                 width: ListView.view.width
 
                 Label {
+                    objectName: "notAckedHeading"
                     visible: ackRow.modelData.heading
                     topPadding: 12
                     text: Tr.of.notAckedYet
-                    color: Qt.rgba(1, 1, 1, 0.5)
-                    font.pixelSize: 14
+                    color: "#FFB74D"
+                    font.pixelSize: 18
+                    font.bold: true
                 }
                 RowLayout {
-                width: parent.width
-                height: 40
-                spacing: 12
-                opacity: ackRow.modelData.acked ? 1 : 0.45
-                Text {
-                    text: ackRow.modelData.acked ? "check_circle" : "schedule"
-                    font.family: "Material Icons"
-                    font.pixelSize: 24
-                    color: ackRow.modelData.acked ? "#66BB6A" : "white"
-                }
-                Label {
-                    Layout.fillWidth: true
-                    text: ackRow.modelData.name
-                    color: "white"
-                    font.pixelSize: 18
-                    elide: Text.ElideRight
-                }
+                    width: parent.width
+                    height: 40
+                    spacing: 12
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: (ackRow.modelData.acked ? "" : Tr.of.notAckedYet + ": ")
+                                     + ackRow.modelData.name
+                    Text {
+                        text: ackRow.modelData.acked ? "check_circle" : "schedule"
+                        font.family: "Material Icons"
+                        font.pixelSize: 24
+                        color: ackRow.modelData.acked ? "#66BB6A" : "#FFB74D"
+                    }
+                    // Same size and weight whether it has the alarm or not: who is missing
+                    // matters as much as who has it.
+                    Label {
+                        objectName: "ackName"
+                        Layout.fillWidth: true
+                        text: ackRow.modelData.name
+                        color: "white"
+                        font.pixelSize: 18
+                        elide: Text.ElideRight
+                    }
                 }
             }
         }
         HoldButton {
+            id: cancelButton
             objectName: "cancelButton"
+            // Tab stays in the alarm view: nothing beneath it may be reached.
+            KeyNavigation.tab: cancelButton
+            KeyNavigation.backtab: cancelButton
             Layout.alignment: Qt.AlignHCenter
             label: Tr.of.cancel
-            sublabel: Tr.of.hold3s
             color: "#424242"
             holdFor: 3000
             size: 150
+            Accessible.name: Tr.of.cancel + " · " + Tr.of.hold3s
             onFired: sent.view.clearAlarm()
+        }
+        // Under the button, not inside it, where it could only be a few pixels tall.
+        Label {
+            objectName: "cancelHint"
+            Layout.alignment: Qt.AlignHCenter
+            text: Tr.of.hold3s
+            color: "white"
+            font.pixelSize: 18
         }
     }
 }

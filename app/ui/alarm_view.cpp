@@ -36,11 +36,15 @@ QStringList AlarmView::otherLines() const {
     return lines;
 }
 
-QString AlarmView::soundingText() const {
-    return _strings.soundingOn(_acknowledged, _expected);
+QDateTime AlarmView::raisedAt() const {
+    return raiseTimeOf(_alarm);
 }
 
-QColor AlarmView::soundingColor() const {
+QString AlarmView::receivedText() const {
+    return _strings.receivedBy(_acknowledged, _expected);
+}
+
+QColor AlarmView::receivedColor() const {
     return _acknowledged >= 1 ? QColor(0x66, 0xBB, 0x6A) : QColor(0xFF, 0xA7, 0x26);
 }
 
@@ -54,6 +58,12 @@ QVariantList AlarmView::ackRows() const {
             {u"name"_s, name}, {u"acked"_s, false}, {u"heading"_s, name == _missingNames.first()}});
     }
     return rows;
+}
+
+QString AlarmView::announcement() const {
+    if (_mode != Mode::Incoming)
+        return {};
+    return _strings.alarmNotifTitle(place(), _alarm.drill) + u". "_s + fromLine();
 }
 
 void AlarmView::muteHere() {
@@ -80,6 +90,11 @@ void AlarmView::_refresh() {
     _expected = figures.expected;
     _ackNames = figures.ackNames;
     _missingNames = figures.missingNames;
+    const std::optional<ClearNotice> clear = _mesh ? _mesh->recentClear() : std::nullopt;
+    _clearedLine = clear
+                       ? _strings.clearedByAt(clear->by.isEmpty() ? _strings.unnamed() : clear->by,
+                                              clear->at.toLocalTime().toString(u"HH:mm"_s))
+                       : QString();
     Q_EMIT changed();
 }
 

@@ -29,12 +29,16 @@ class AlarmView : public QObject {
     Q_PROPERTY(QStringList otherLines READ otherLines NOTIFY changed)
     Q_PROPERTY(int acknowledged READ acknowledged NOTIFY changed)
     Q_PROPERTY(int expected READ expected NOTIFY changed)
-    Q_PROPERTY(QString soundingText READ soundingText NOTIFY changed)
-    Q_PROPERTY(QColor soundingColor READ soundingColor NOTIFY changed)
+    Q_PROPERTY(QString receivedText READ receivedText NOTIFY changed)
+    Q_PROPERTY(QColor receivedColor READ receivedColor NOTIFY changed)
     Q_PROPERTY(QStringList ackNames READ ackNames NOTIFY changed)
     Q_PROPERTY(QStringList missingNames READ missingNames NOTIFY changed)
     // The acknowledgers, then the expected devices still missing: {name, acked, heading}.
     Q_PROPERTY(QVariantList ackRows READ ackRows NOTIFY changed)
+    // What a screen reader says when an incoming alarm appears: headline, place and raiser.
+    Q_PROPERTY(QString announcement READ announcement NOTIFY changed)
+    // "Cleared by NAME at HH:MM" for 10 s after a clear ended an alarm here, else empty.
+    Q_PROPERTY(QString clearedLine READ clearedLine NOTIFY changed)
 
 public:
     enum class Mode { Hidden, Incoming, Sent };
@@ -54,15 +58,18 @@ public:
     // The place, or "?" when the raiser gave none.
     QString place() const;
     QString fromLine() const;
-    QDateTime raisedAt() const { return _alarm.raisedAt; }
+    // The raise time from the alarm's id, else when this device first heard it.
+    QDateTime raisedAt() const;
     QStringList otherLines() const;
     int acknowledged() const { return _acknowledged; }
     int expected() const { return _expected; }
-    QString soundingText() const;
-    QColor soundingColor() const;
+    QString receivedText() const;
+    QColor receivedColor() const;
     QStringList ackNames() const { return _ackNames; }
     QStringList missingNames() const { return _missingNames; }
     QVariantList ackRows() const;
+    QString announcement() const;
+    QString clearedLine() const { return _clearedLine; }
 
     Q_INVOKABLE void muteHere();
     Q_INVOKABLE void clearAlarm();
@@ -82,6 +89,7 @@ private:
     int _expected = 0;
     QStringList _ackNames;
     QStringList _missingNames;
+    QString _clearedLine;
 };
 
 } // namespace velmora

@@ -15,6 +15,8 @@ public:
 
     bool quitRequested() const { return _dispatch.quitRequested(); }
     HostState state() const { return _dispatch.state(); }
+    bool screenTakenOver() const { return _dispatch.screenTakenOver(); }
+    void keepScreen() { _dispatch.keepScreen(); }
 
 private:
     MethodChannel _channel;

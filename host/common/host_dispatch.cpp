@@ -19,6 +19,9 @@ void HostDispatch::handle(const std::string& method, const EncodableValue& argum
     if (method == "alarmStart") {
         _alarmStart(arguments);
         reply(EncodableValue());
+    } else if (method == "alarmSilence") {
+        _alarmSilence();
+        reply(EncodableValue());
     } else if (method == "alarmStop") {
         _alarmStop();
         reply(EncodableValue());
@@ -54,6 +57,15 @@ void HostDispatch::_alarmStart(const EncodableValue& arguments) {
     else
         _services.sound.play(path);
     _takeOverScreen();
+}
+
+// Muted here: the sound stops and the speaker is the user's again, but the alarm is not over
+// and its screen stays in front; previews stay refused until "alarmStop".
+void HostDispatch::_alarmSilence() {
+    if (!_alarmSounding)
+        return;
+    _services.sound.stop();
+    _restoreVolume();
 }
 
 void HostDispatch::_alarmStop() {
@@ -106,6 +118,11 @@ void HostDispatch::_takeOverScreen() {
         _screenTakenOver = true;
     }
     _services.screen.takeOver();
+}
+
+void HostDispatch::keepScreen() {
+    if (_screenTakenOver)
+        _services.screen.takeOver();
 }
 
 void HostDispatch::_giveBackScreen() {

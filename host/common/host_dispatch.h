@@ -26,9 +26,16 @@ public:
 
     HostState state() const;
     bool quitRequested() const { return _quitRequested; }
+    // The window is the alarm screen, from "alarmStart" until "alarmStop" ("alarmSilence"
+    // keeps it).
+    bool screenTakenOver() const { return _screenTakenOver; }
+    // Takes the screen over again while it is the alarm screen: after the window was closed
+    // or minimised during an alarm.
+    void keepScreen();
 
 private:
     void _alarmStart(const EncodableValue& arguments);
+    void _alarmSilence();
     void _alarmStop();
     void _previewStart(const EncodableValue& arguments);
     void _previewStop();

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <QEvent>
+#include <QTimer>
 
 namespace velmora {
 
@@ -15,12 +16,41 @@ void MainWindow::setQuitRequested(std::function<bool()> quitRequested) {
     _quitRequested = std::move(quitRequested);
 }
 
+void MainWindow::setAlarmScreen(std::function<bool()> shown, std::function<void()> takeOverAgain) {
+    _alarmShown = std::move(shown);
+    _takeOverAgain = std::move(takeOverAgain);
+}
+
+bool MainWindow::_alarmScreenShown() const {
+    // Quitting ends the alarm screen with the program.
+    if (_quitRequested && _quitRequested())
+        return false;
+    return _alarmShown && _takeOverAgain && _alarmShown();
+}
+
+// Out of the window system's own state change, which would otherwise undo ours.
+void MainWindow::_takeOverAgainSoon() {
+    QTimer::singleShot(0, this, [this] {
+        if (_alarmScreenShown())
+            _takeOverAgain();
+    });
+}
+
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::Close && !(_quitRequested && _quitRequested())) {
         event->ignore();
-        showMinimized();
+        if (_alarmScreenShown())
+            _takeOverAgainSoon();
+        else
+            showMinimized();
         return true;
     }
+    // Events, not signals: the base class still signals while it is being destroyed.
+    const bool putAway = (event->type() == QEvent::WindowStateChange &&
+                          windowStates().testFlag(Qt::WindowMinimized)) ||
+                         event->type() == QEvent::Hide;
+    if (putAway && _alarmScreenShown())
+        _takeOverAgainSoon();
     return QQuickWindow::event(event);
 }
 

@@ -45,6 +45,8 @@ int runWindow(int argc, char** argv) {
     WindowQuit quit(window);
     HostChannelHandler handler(hostEnd, {sound, volume, screen, autostart, quit});
     window.setQuitRequested([&handler] { return handler.quitRequested(); });
+    window.setAlarmScreen([&handler] { return handler.screenTakenOver(); },
+                          [&handler] { handler.keepScreen(); });
 
     QStringList arguments = QGuiApplication::arguments();
     arguments.removeFirst(); // the program path is never passed on

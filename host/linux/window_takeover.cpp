@@ -2,6 +2,15 @@
 
 namespace velmora {
 
+namespace {
+constexpr int kWatchMs = 500;
+}
+
+WindowTakeover::WindowTakeover(QWindow& window) : _window(&window) {
+    _watch.setInterval(kWatchMs);
+    QObject::connect(&_watch, &QTimer::timeout, [this] { _check(); });
+}
+
 void WindowTakeover::saveForm() {
     if (!_window)
         return;
@@ -19,9 +28,20 @@ void WindowTakeover::takeOver() {
     _window->requestActivate();
     // Until the window is active: a window manager may refuse the activation.
     _window->alert(0);
+    _watch.start();
+}
+
+void WindowTakeover::_check() {
+    if (!_window)
+        return;
+    const Qt::WindowStates states = _window->windowStates();
+    if (!_window->isVisible() || states.testFlag(Qt::WindowMinimized) ||
+        !states.testFlag(Qt::WindowFullScreen))
+        takeOver();
 }
 
 void WindowTakeover::giveBack() {
+    _watch.stop();
     if (!_window)
         return;
     _window->setFlag(Qt::WindowStaysOnTopHint, _savedOnTop);

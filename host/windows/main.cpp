@@ -63,6 +63,8 @@ int runWindow(int argc, char** argv) {
     WindowQuit quit(window);
     HostChannelHandler handler(hostEnd, {sound, volume, screen, autostart, quit});
     window.setQuitRequested([&handler] { return handler.quitRequested(); });
+    window.setAlarmScreen([&handler] { return handler.screenTakenOver(); },
+                          [&handler] { handler.keepScreen(); });
 
     // Invisible until the app has laid out its first screen.
     int exitCode = 0;

@@ -30,13 +30,14 @@ TEST(Native, OperationsSendTheirMethodAndArgumentsInOrder) {
     ScriptedHost host;
     runTask(Native::alarmStart(QStringLiteral("/d/sound_v2_triple.wav"), 1.0,
                                QStringLiteral("ALARM: Room 1"), QStringLiteral("from Ana")));
+    runTask(Native::alarmSilence());
     runTask(Native::alarmStop());
     runTask(Native::previewStart(QStringLiteral("/d/p.wav"), 0.3));
     runTask(Native::previewStop());
     runTask(Native::setAutostart(true));
     runTask(Native::quit());
 
-    ASSERT_EQ(host.calls.size(), 6u);
+    ASSERT_EQ(host.calls.size(), 7u);
     const auto& start = host.calls[0];
     EXPECT_EQ(start.method, "alarmStart");
     EXPECT_EQ(keysOf(start.arguments),
@@ -46,15 +47,17 @@ TEST(Native, OperationsSendTheirMethodAndArgumentsInOrder) {
     EXPECT_TRUE(start.arguments.find("volume")->is<double>());
     EXPECT_EQ(*start.arguments.find("title"), EncodableValue("ALARM: Room 1"));
 
-    EXPECT_EQ(host.calls[1].method, "alarmStop");
+    EXPECT_EQ(host.calls[1].method, "alarmSilence");
     EXPECT_TRUE(host.calls[1].arguments.isNull());
-    EXPECT_EQ(host.calls[2].method, "previewStart");
-    EXPECT_EQ(keysOf(host.calls[2].arguments), (std::vector<std::string>{"soundPath", "volume"}));
-    EXPECT_EQ(*host.calls[2].arguments.find("volume"), EncodableValue(0.3));
-    EXPECT_EQ(host.calls[3].method, "previewStop");
-    EXPECT_EQ(host.calls[4].method, "setAutostart");
-    EXPECT_EQ(host.calls[4].arguments, EncodableValue(EncodableMap{{"enabled", true}}));
-    EXPECT_EQ(host.calls[5].method, "quit");
+    EXPECT_EQ(host.calls[2].method, "alarmStop");
+    EXPECT_TRUE(host.calls[2].arguments.isNull());
+    EXPECT_EQ(host.calls[3].method, "previewStart");
+    EXPECT_EQ(keysOf(host.calls[3].arguments), (std::vector<std::string>{"soundPath", "volume"}));
+    EXPECT_EQ(*host.calls[3].arguments.find("volume"), EncodableValue(0.3));
+    EXPECT_EQ(host.calls[4].method, "previewStop");
+    EXPECT_EQ(host.calls[5].method, "setAutostart");
+    EXPECT_EQ(host.calls[5].arguments, EncodableValue(EncodableMap{{"enabled", true}}));
+    EXPECT_EQ(host.calls[6].method, "quit");
 }
 
 TEST(Native, WindowsLikeHostGivesEmptyResultsWhereItHasNoMethod) {
@@ -91,6 +94,7 @@ TEST(Native, WithoutAnyHostHandlerEveryOperationCompletes) {
     BinaryMessenger app; // linked to nothing
     Native::attach(app);
     runTask(Native::alarmStart({}, 0.6, {}, {}));
+    runTask(Native::alarmSilence());
     runTask(Native::alarmStop());
     runTask(Native::previewStart({}, 0.6));
     runTask(Native::previewStop());

@@ -133,6 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
                          {"unmuteAt 80%", "play /d/other.wav", "takeOver", "reply null"},
                          kStopAfterAlarm}),
                  HostState::idle},
+        Scenario{"silenceKeepsTheScreenUntilTheStop",
+                 {{"alarmStart", alarm(0.3)},
+                  {"alarmSilence", {}},
+                  {"previewStart", preview(0.9)},
+                  {"alarmStop", {}}},
+                 joined({kAlarmAt30,
+                         {"stop", "restore 40% muted", "reply null", "reply null", "stop",
+                          "giveBack", "reply null"}}),
+                 HostState::idle},
+        Scenario{"silencedThenAnotherAlarmSoundsAndTakesOverAgain",
+                 {{"alarmStart", alarm(0.3)}, {"alarmSilence", {}}, {"alarmStart", alarm(0.5)}},
+                 joined({kAlarmAt30,
+                         {"stop", "restore 40% muted", "reply null", "read", "unmuteAt 50%",
+                          "play /d/alarm.wav", "takeOver", "reply null"}}),
+                 HostState::alarm,
+                 {0.5f, false}},
+        Scenario{"silenceWithoutAnAlarmDoesNothing",
+                 {{"alarmSilence", {}}},
+                 {"reply null"},
+                 HostState::idle},
         Scenario{"previewThenStop",
                  {{"previewStart", preview(0.5)}, {"previewStop", {}}},
                  {"read", "unmuteAt 50%", "play /d/preview.wav", "reply null", "stop",
@@ -245,6 +265,23 @@ TEST(HostDispatch, UserChangesDuringAnAlarmAreUndone) {
     ASSERT_TRUE(services.speaker);
     EXPECT_EQ(RecordingServices::level(services.speaker->volume), "40%");
     EXPECT_TRUE(services.speaker->muted);
+}
+
+TEST(HostDispatch, KeepsTheScreenOnlyWhileItIsTheAlarmScreen) {
+    RecordingServices services;
+    HostDispatch dispatch(services.services());
+    dispatch.keepScreen();
+    EXPECT_FALSE(dispatch.screenTakenOver());
+    run(dispatch, services, {"alarmStart", alarm(0.3)});
+    run(dispatch, services, {"alarmSilence", {}});
+    EXPECT_TRUE(dispatch.screenTakenOver());
+    dispatch.keepScreen();
+    run(dispatch, services, {"alarmStop", {}});
+    EXPECT_FALSE(dispatch.screenTakenOver());
+    dispatch.keepScreen();
+    EXPECT_EQ(services.log, joined({kAlarmAt30,
+                                    {"stop", "restore 40% muted", "reply null", "takeOver", "stop",
+                                     "giveBack", "reply null"}}));
 }
 
 TEST(HostDispatch, AutostartWriteThatFailsIsToldByTheNextRead) {

@@ -132,6 +132,25 @@ TEST_F(WindowTakeoverTest, SecondTakeOverKeepsTheFirstForm) {
         << netWmState(_window).constData();
 }
 
+// Without any help from the window: put away by the window manager, it comes back by itself.
+TEST_F(WindowTakeoverTest, TakesOverAgainWithinASecondWhenPutAway) {
+    _takeover.saveForm();
+    _takeover.takeOver();
+    ASSERT_TRUE(waitUntil([this] { return fullScreenOnTop(_window); }, 3000));
+    ASSERT_TRUE(runTool(QStringLiteral("xdotool"),
+                        {QStringLiteral("windowminimize"), QString::number(_window.winId())}));
+    auto hidden = [this] { return netWmState(_window).contains("_NET_WM_STATE_HIDDEN"); };
+    ASSERT_TRUE(waitUntil(hidden, 3000)) << netWmState(_window).constData();
+    EXPECT_TRUE(waitUntil([&] { return fullScreenOnTop(_window) && !hidden(); }, 1000))
+        << netWmState(_window).constData();
+    pumpEvents(300); // the take-over's activation is through before the window is given back
+    _takeover.giveBack();
+    ASSERT_TRUE(waitUntil([this] { return ownForm(_window, _geometry); }, 3000));
+    _window.showMinimized();
+    pumpEvents(1200);
+    EXPECT_TRUE(minimised(_window)) << "given back: no longer watched";
+}
+
 TEST_F(WindowTakeoverTest, QuitClosesTheWindowOnlyOnceAsked) {
     bool quitAsked = false;
     _window.setQuitRequested([&quitAsked] { return quitAsked; });

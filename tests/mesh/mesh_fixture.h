@@ -82,6 +82,7 @@ public:
         events.push_back(QStringLiteral("start ") + alarm.id);
         co_return;
     }
+    void silence() override { events.push_back(QStringLiteral("silence")); }
     void stop() override { events.push_back(QStringLiteral("stop")); }
 
     QStringList events;

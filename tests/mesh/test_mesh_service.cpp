@@ -197,10 +197,71 @@ TEST_F(MeshTest, TheNewestAudibleAlarmSoundsAndMutingMovesTheSound) {
     EXPECT_TRUE(ana.mesh->alarm(QStringLiteral("p2-1"))->muted);
     ana.mesh->muteHere(QStringLiteral("unknown"));
     ana.mesh->muteHere(QStringLiteral("p1-1"));
+    // Silenced, not stopped: the alarm screen stays in front until the alarms end.
     EXPECT_EQ(ana.output.events,
               QStringList({QStringLiteral("start p1-1"), QStringLiteral("start p2-1"),
-                           QStringLiteral("start p1-1"), QStringLiteral("stop")}));
+                           QStringLiteral("start p1-1"), QStringLiteral("silence")}));
     EXPECT_EQ(ana.mesh->alarms().size(), 2) << "muted alarms stay on screen";
+    ana.mesh->handle(incoming(MsgType::clear, "p3", QStringLiteral("p2-1")));
+    EXPECT_EQ(ana.output.events.last(), QStringLiteral("silence"));
+    ana.mesh->handle(incoming(MsgType::clear, "p3", QStringLiteral("p1-1")));
+    EXPECT_EQ(ana.output.events.last(), QStringLiteral("stop"));
+    EXPECT_EQ(ana.output.events.size(), 5);
+}
+
+TEST_F(MeshTest, AnOwnAlarmExpectsWhoWasOnlineAndEveryAcknowledgerForAsLongAsItLasts) {
+    Device& ana = started("Ana");
+    ana.mesh->handle(incoming(MsgType::hello, "p1"));
+    ana.mesh->handle(incoming(MsgType::hello, "p2"));
+    const ActiveAlarm raised = ana.mesh->raiseAlarm();
+    EXPECT_EQ(QStringList(raised.expected.keyBegin(), raised.expected.keyEnd()).size(), 2);
+    ana.mesh->handle(incoming(MsgType::hello, "p3")); // heard only after the raise
+    ana.mesh->handle(incoming(MsgType::ack, "p4", raised.id));
+    clock.advance(30s); // p1 to p3 fall silent
+    const auto own = ana.mesh->alarm(raised.id);
+    ASSERT_TRUE(own);
+    QStringList expected(own->expected.keyBegin(), own->expected.keyEnd());
+    expected.sort();
+    EXPECT_EQ(expected,
+              QStringList({QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p4")}));
+    EXPECT_EQ(own->expected.value(QStringLiteral("p4")), QStringLiteral("Name of p4"));
+}
+
+TEST_F(MeshTest, TheClearThatEndedAnAlarmIsToldForTenSeconds) {
+    Device& ana = started("Ana");
+    ana.mesh->clearAlarm(QStringLiteral("p9-1")); // not active here: nothing to tell
+    EXPECT_FALSE(ana.mesh->recentClear());
+    ana.mesh->handle(incoming(MsgType::alarm, "p1", QStringLiteral("p1-1")));
+    ana.mesh->handle(incoming(MsgType::clear, "p2", QStringLiteral("p1-1")));
+    const auto told = ana.mesh->recentClear();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->alarmId, QStringLiteral("p1-1"));
+    EXPECT_EQ(told->by, QStringLiteral("Name of p2"));
+    EXPECT_EQ(told->at, clock.now());
+    clock.jump(9999ms);
+    EXPECT_TRUE(ana.mesh->recentClear());
+    clock.jump(1ms);
+    EXPECT_FALSE(ana.mesh->recentClear());
+
+    const ActiveAlarm own = ana.mesh->raiseAlarm();
+    ana.mesh->clearAlarm(own.id);
+    ASSERT_TRUE(ana.mesh->recentClear());
+    EXPECT_EQ(ana.mesh->recentClear()->by, QStringLiteral("Ana"));
+}
+
+TEST_F(MeshTest, AMutedAlarmSoundsAgainOnlyForANewAlarm) {
+    Device& ana = started("Ana");
+    ana.mesh->handle(incoming(MsgType::alarm, "p1", QStringLiteral("p1-1")));
+    ana.mesh->muteHere(QStringLiteral("p1-1"));
+    ana.mesh->handle(incoming(MsgType::alarm, "p1", QStringLiteral("p1-1"))); // a repetition
+    clock.jump(1s);
+    ana.mesh->handle(incoming(MsgType::alarm, "p2", QStringLiteral("p2-1")));
+    ana.mesh->clearAlarm(QStringLiteral("p2-1"));
+    ana.mesh->clearAlarm(QStringLiteral("p1-1"));
+    EXPECT_EQ(ana.output.events,
+              QStringList({QStringLiteral("start p1-1"), QStringLiteral("silence"),
+                           QStringLiteral("start p2-1"), QStringLiteral("silence"),
+                           QStringLiteral("stop")}));
 }
 
 TEST_F(MeshTest, FieldsOfAHeardAlarmFallBackToItsSender) {

@@ -126,13 +126,21 @@ const std::vector<FormattedCase> kSince = {
 };
 VELMORA_FORMATTED(Since, kSince);
 
-const std::vector<FormattedCase> kSoundingOn = {
-    {"OneOfOne", [](const Strings& s) { return s.soundingOn(1, 1); },
-     u"Sonando en 1 de 1 equipos"_s, u"Sounding on 1 of 1 devices"_s},
-    {"TwoOfFive", [](const Strings& s) { return s.soundingOn(2, 5); },
-     u"Sonando en 2 de 5 equipos"_s, u"Sounding on 2 of 5 devices"_s},
+const std::vector<FormattedCase> kReceivedBy = {
+    {"OneOfOne", [](const Strings& s) { return s.receivedBy(1, 1); },
+     u"Recibida en 1 de 1 equipos"_s, u"Received by 1 of 1 devices"_s},
+    {"TwoOfFive", [](const Strings& s) { return s.receivedBy(2, 5); },
+     u"Recibida en 2 de 5 equipos"_s, u"Received by 2 of 5 devices"_s},
+    {"NoneOfNone", [](const Strings& s) { return s.receivedBy(0, 0); },
+     u"Recibida en 0 de 0 equipos"_s, u"Received by 0 of 0 devices"_s},
 };
-VELMORA_FORMATTED(SoundingOn, kSoundingOn);
+VELMORA_FORMATTED(ReceivedBy, kReceivedBy);
+
+const std::vector<FormattedCase> kClearedByAt = {
+    {"Named", [](const Strings& s) { return s.clearedByAt(u"Recepción"_s, u"09:05"_s); },
+     u"Apagada por Recepción a las 09:05"_s, u"Cleared by Recepción at 09:05"_s},
+};
+VELMORA_FORMATTED(ClearedByAt, kClearedByAt);
 
 FormattedCase networkCase(const char* label, int lan, int remote, const char16_t* es,
                           const char16_t* en) {
@@ -335,6 +343,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{&Strings::facilityCodeBad,
                   u"Ese no es un código completo: 20 letras y números."_s,
                   u"That is not a whole code: 20 letters and digits."_s},
+        PlainCase{&Strings::drillHeadline, u"SIMULACRO"_s, u"DRILL"_s},
+        PlainCase{&Strings::drillNotReal, u"no es una alarma real"_s, u"not a real alarm"_s},
+        PlainCase{&Strings::offlineMark, u"(sin conexi\u00F3n)"_s, u"(offline)"_s},
         PlainCase{&Strings::historyNoClear, u"este equipo no vio que se apagara"_s,
                   u"no clear seen on this device"_s},
         PlainCase{&Strings::updateNotHere,
@@ -396,9 +407,9 @@ TEST(PlainTexts, EveryPropertyIsWellFormedInBothLanguages) {
             }
         }
     }
-    // Every plain text is bindable: 86 texts besides the language flag (the port field's error
+    // Every plain text is bindable: 89 texts besides the language flag (the port field's error
     // among them).
-    EXPECT_EQ(texts, 86);
+    EXPECT_EQ(texts, 89);
 
     const int muteIndex = meta.indexOfProperty("muteHere");
     ASSERT_GE(muteIndex, 0);

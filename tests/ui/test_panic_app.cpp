@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
+#include <QAccessible>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -213,17 +217,41 @@ TEST(HoldButton, OnlyAFullHoldRaisesAndItRaisesOnce) {
     EXPECT_TRUE(device.mesh->alarms().first().mine);
 }
 
-TEST(HoldButton, KeysNeverPressItAndALostPointerRewinds) {
+TEST(HoldButton, SpaceOrEnterHoldsAsLongAsThePointerAndALostPointerRewinds) {
     UiDevice device;
     Shown shown(device);
     QQuickItem* button = shown.alarmButton();
     HoldProgress* hold = shown.holdOf(button);
     button->forceActiveFocus();
+    ASSERT_TRUE(button->hasActiveFocus());
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        // A tap is as harmless as a short click.
         QTest::keyPress(&shown.window, key);
-        EXPECT_FALSE(hold->moving()) << key;
+        EXPECT_TRUE(hold->moving()) << key;
+        device.clock.advance(std::chrono::milliseconds(300));
+        hold->advance();
         QTest::keyRelease(&shown.window, key);
+        device.clock.advance(std::chrono::milliseconds(300));
+        hold->advance();
+        EXPECT_FALSE(hold->moving()) << key;
+        EXPECT_TRUE(device.mesh->alarms().isEmpty()) << key;
     }
+    // Repeats of a held key neither restart nor end the hold.
+    QTest::keyPress(&shown.window, Qt::Key_Space);
+    device.clock.advance(std::chrono::milliseconds(500));
+    hold->advance();
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
+                       true);
+    QKeyEvent repeatDown(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
+                         true);
+    QCoreApplication::sendEvent(&shown.window, &repeatUp);
+    QCoreApplication::sendEvent(&shown.window, &repeatDown);
+    device.clock.advance(std::chrono::milliseconds(500));
+    hold->advance();
+    QTest::keyRelease(&shown.window, Qt::Key_Space);
+    EXPECT_EQ(device.mesh->alarms().size(), 1) << "held for the whole second";
+    for (const ActiveAlarm& a : device.mesh->alarms())
+        device.mesh->clearAlarm(a.id);
 
     QTest::mousePress(&shown.window, Qt::LeftButton, {}, shown.corner(button));
     device.clock.advance(std::chrono::milliseconds(500));
@@ -276,6 +304,65 @@ TEST(AlarmLayer, EmptyUntilAnAlarmAndIncomingWinsOverOwn) {
     EXPECT_EQ(shown.alarmView(), nullptr);
 }
 
+// WCAG contrast of a text colour (its alpha laid over the background) against the background.
+double contrast(const QColor& text, const QColor& background) {
+    auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](double r, double g, double b) {
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    const double a = text.alphaF();
+    const double fg = luminance(text.redF() * a + background.redF() * (1 - a),
+                                text.greenF() * a + background.greenF() * (1 - a),
+                                text.blueF() * a + background.blueF() * (1 - a));
+    const double bg = luminance(background.redF(), background.greenF(), background.blueF());
+    return (std::max(fg, bg) + 0.05) / (std::min(fg, bg) + 0.05);
+}
+
+// Every text of the alarm views against its background, at the flash's lightest moment (the
+// flash only darkens, which raises the contrast of light text).
+TEST(AlarmLayer, TextsStandOutAtLeastFourAndAHalfToOne) {
+    const char* incomingTexts[] = {"headline", "notReal", "place", "from", "since", "clearHint"};
+    for (const bool drill : {false, true}) {
+        SCOPED_TRACE(drill ? "drill" : "real alarm");
+        UiDevice device;
+        Shown shown(device);
+        device.alarmFrom(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"),
+                         QStringLiteral("Gym"), drill);
+        const QColor base = shown.alarmView()->property("base").value<QColor>();
+        for (const char* name : incomingTexts) {
+            QObject* text = shown.inAlarm(name);
+            ASSERT_NE(text, nullptr) << name;
+            const QColor color = text->property("color").value<QColor>();
+            std::printf("[ contrast ] %s %s %s on %s: %.2f\n", drill ? "drill" : "alarm", name,
+                        qPrintable(color.name(QColor::HexArgb)), qPrintable(base.name()),
+                        contrast(color, base));
+            EXPECT_GE(contrast(color, base), 4.5) << name;
+        }
+    }
+    UiDevice device;
+    device.hello(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"));
+    device.hello(QStringLiteral("c1c1c1c1c1c1c1c1"), QStringLiteral("Cy"));
+    Shown shown(device);
+    const ActiveAlarm mine = device.mesh->raiseAlarm();
+    const QColor navy = shown.alarmView()->property("color").value<QColor>();
+    auto check = [&](const char* name) {
+        const QColor color = shown.inAlarm(name)->property("color").value<QColor>();
+        std::printf("[ contrast ] sent %s %s on %s: %.2f\n", name,
+                    qPrintable(color.name(QColor::HexArgb)), qPrintable(navy.name()),
+                    contrast(color, navy));
+        EXPECT_GE(contrast(color, navy), 4.5) << name;
+    };
+    for (const char* name : {"alarmSent", "place", "since", "received", "cancelHint"})
+        check(name);
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(&shown.window));
+    check("notAckedHeading");
+    check("ackName");
+    device.ack(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"), mine.id);
+    check("received");
+}
+
 TEST(AlarmLayer, DrillFlashesOrangeWithItsBannerAndMuteHides) {
     UiDevice device;
     Shown shown(device);
@@ -283,10 +370,15 @@ TEST(AlarmLayer, DrillFlashesOrangeWithItsBannerAndMuteHides) {
                      QStringLiteral("Gym"), true);
     QObject* view = shown.alarmView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->property("base").value<QColor>(), QColor(0xEF, 0x6C, 0x00));
+    EXPECT_EQ(view->property("base").value<QColor>(), QColor(0xA8, 0x43, 0x00));
     QObject* banner = shown.inAlarm("drillBanner");
     EXPECT_EQ(banner->property("text").toString(), QStringLiteral("DRILL · TEST ONLY"));
     EXPECT_TRUE(banner->parent()->property("visible").toBool());
+    EXPECT_EQ(shown.alarmText("headline"), QStringLiteral("DRILL"));
+    EXPECT_EQ(shown.inAlarm("headline")->property("color").value<QColor>(),
+              QColor(0xFF, 0xEB, 0x3B));
+    EXPECT_EQ(shown.alarmText("notReal"), QStringLiteral("not a real alarm"));
+    EXPECT_TRUE(shown.inAlarm("notReal")->property("visible").toBool());
 
     auto* mute = qobject_cast<QQuickItem*>(shown.inAlarm("muteButton"));
     ASSERT_NE(mute, nullptr);
@@ -328,19 +420,268 @@ TEST(AlarmLayer, SentViewCountsAcknowledgementsAndNamesWhoHasNotGotIt) {
     device.hello(QStringLiteral("c1c1c1c1c1c1c1c1"), QStringLiteral("Cy"));
     Shown shown(device);
     const ActiveAlarm mine = device.mesh->raiseAlarm();
-    EXPECT_EQ(shown.alarmText("sounding"), QStringLiteral("Sounding on 0 of 2 devices"));
-    EXPECT_EQ(shown.inAlarm("sounding")->property("color").value<QColor>(),
+    EXPECT_EQ(shown.alarmText("received"), QStringLiteral("Received by 0 of 2 devices"));
+    EXPECT_EQ(shown.inAlarm("received")->property("color").value<QColor>(),
               QColor(0xFF, 0xA7, 0x26));
 
     device.ack(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"), mine.id);
-    EXPECT_EQ(shown.alarmText("sounding"), QStringLiteral("Sounding on 1 of 2 devices"));
-    EXPECT_EQ(shown.inAlarm("sounding")->property("color").value<QColor>(),
+    EXPECT_EQ(shown.alarmText("received"), QStringLiteral("Received by 1 of 2 devices"));
+    EXPECT_EQ(shown.inAlarm("received")->property("color").value<QColor>(),
               QColor(0x66, 0xBB, 0x6A));
     auto* view = shown.item("alarmLayer")->property("view").value<AlarmView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->ackNames(), QStringList{QStringLiteral("Bo")});
     EXPECT_EQ(view->missingNames(), QStringList{QStringLiteral("Cy")});
     EXPECT_EQ(shown.inAlarm("ackList")->property("count").toInt(), 2);
+    // Who has not got it reads as large as who has.
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(&shown.window));
+    auto* list = qobject_cast<QQuickItem*>(shown.inAlarm("ackList"));
+    QList<QQuickItem*> rows;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == QStringLiteral("ackName"))
+            rows.append(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(list);
+    ASSERT_EQ(rows.size(), 2);
+    for (QQuickItem* row : rows) {
+        EXPECT_EQ(row->property("font").value<QFont>().pixelSize(), 18);
+        EXPECT_EQ(row->property("color").value<QColor>(), QColor(Qt::white));
+        EXPECT_EQ(row->opacity() * row->parentItem()->opacity(), 1.0);
+    }
+}
+
+// The raiser's figures as its mesh sees them: offline peers stay expected, an acknowledgement
+// counts however late it comes, and muting on a receiver changes nothing here.
+TEST(SentFigures, FollowTheAlarmsExpectedDevices) {
+    const QString bo = QStringLiteral("b0b0b0b0b0b0b0b0");
+    const QString cy = QStringLiteral("c1c1c1c1c1c1c1c1");
+    const QString di = QStringLiteral("d2d2d2d2d2d2d2d2");
+    struct Step {
+        qint64 afterMs;     // from the previous step
+        QStringList acks;   // acknowledgements heard at this step
+        QStringList hellos; // other messages heard
+        QString received;
+        QStringList missing;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"offline without an acknowledgement",
+         {{0,
+           {},
+           {},
+           QStringLiteral("Received by 0 of 2 devices"),
+           {QStringLiteral("Bo"), QStringLiteral("Cy")}},
+          {7'000,
+           {},
+           {bo},
+           QStringLiteral("Received by 0 of 2 devices"),
+           {QStringLiteral("Bo"), QStringLiteral("Cy (offline)")}}}},
+        {"muted on the receiver: still acknowledging, still received",
+         {{0, {bo, cy}, {}, QStringLiteral("Received by 2 of 2 devices"), {}},
+          {3'000, {bo, cy}, {}, QStringLiteral("Received by 2 of 2 devices"), {}}}},
+        {"a late acknowledgement counts",
+         {{0,
+           {},
+           {},
+           QStringLiteral("Received by 0 of 2 devices"),
+           {QStringLiteral("Bo"), QStringLiteral("Cy")}},
+          {9'000,
+           {},
+           {bo},
+           QStringLiteral("Received by 0 of 2 devices"),
+           {QStringLiteral("Bo"), QStringLiteral("Cy (offline)")}},
+          {1'000,
+           {cy},
+           {bo},
+           QStringLiteral("Received by 1 of 2 devices"),
+           {QStringLiteral("Bo")}}}},
+        {"acknowledged, then offline: still received",
+         {{0, {bo}, {}, QStringLiteral("Received by 1 of 2 devices"), {QStringLiteral("Cy")}},
+          {8'000,
+           {},
+           {},
+           QStringLiteral("Received by 1 of 2 devices"),
+           {QStringLiteral("Cy (offline)")}}}},
+        {"an acknowledger not online at the raise joins the set for good",
+         {{0,
+           {di},
+           {},
+           QStringLiteral("Received by 1 of 3 devices"),
+           {QStringLiteral("Bo"), QStringLiteral("Cy")}},
+          {8'000,
+           {},
+           {},
+           QStringLiteral("Received by 1 of 3 devices"),
+           {QStringLiteral("Bo (offline)"), QStringLiteral("Cy (offline)")}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiDevice device;
+        device.hello(bo, QStringLiteral("Bo"));
+        device.hello(cy, QStringLiteral("Cy"));
+        AlarmView view;
+        view.setMesh(device.mesh.get());
+        const ActiveAlarm mine = device.mesh->raiseAlarm();
+        // A device first heard after the raise is not expected unless it answers.
+        device.hello(di, QStringLiteral("Di"));
+        const QHash<QString, QString> nameOf{
+            {bo, QStringLiteral("Bo")}, {cy, QStringLiteral("Cy")}, {di, QStringLiteral("Di")}};
+        for (const Step& step : c.steps) {
+            device.clock.advance(std::chrono::milliseconds(step.afterMs));
+            for (const QString& from : step.hellos)
+                device.hello(from, nameOf.value(from));
+            for (const QString& from : step.acks)
+                device.ack(from, nameOf.value(from), mine.id);
+            Q_EMIT device.mesh->changed(); // as the tick does every second
+            EXPECT_EQ(view.receivedText(), step.received) << step.afterMs;
+            EXPECT_EQ(view.missingNames(), step.missing) << step.afterMs;
+        }
+    }
+}
+
+TEST(AlarmLayer, EveryDeviceSaysWhoClearedItForTenSeconds) {
+    UiDevice raiser;
+    UiDevice receiver(QStringLiteral("es"), QStringLiteral("Bea"), QStringLiteral("Patio"));
+    Shown atRaiser(raiser);
+    Shown atReceiver(receiver);
+    const ActiveAlarm mine = raiser.mesh->raiseAlarm();
+    receiver.hand([&] {
+        Msg msg =
+            receiver.message(MsgType::alarm, raiser.settings->deviceId(), QStringLiteral("Ana"));
+        msg.a = mine.id;
+        return msg;
+    }());
+    ASSERT_NE(atReceiver.alarmView(), nullptr);
+
+    // The receiver clears; the raiser hears the clear.
+    receiver.mesh->clearAlarm(mine.id);
+    Msg clear =
+        raiser.message(MsgType::clear, receiver.settings->deviceId(), QStringLiteral("Bea"));
+    clear.a = mine.id;
+    raiser.hand(clear);
+    const QString at = raiser.clock.now().toLocalTime().toString(QStringLiteral("HH:mm"));
+    const QString atEs = receiver.clock.now().toLocalTime().toString(QStringLiteral("HH:mm"));
+    for (Shown* shown : {&atRaiser, &atReceiver}) {
+        EXPECT_EQ(shown->alarmView(), nullptr);
+        QObject* notice = shown->item("clearedNotice");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->property("visible").toBool());
+    }
+    EXPECT_EQ(atRaiser.text("clearedLine"), QStringLiteral("Cleared by Bea at ") + at);
+    EXPECT_EQ(atReceiver.text("clearedLine"), QStringLiteral("Apagada por Bea a las ") + atEs);
+    EXPECT_EQ(raiser.history->entries().first().clearedBy, QStringLiteral("Bea"));
+
+    // The alarm button beneath works while the line shows.
+    QQuickItem* button = atRaiser.alarmButton();
+    HoldProgress* hold = atRaiser.holdOf(button);
+    QTest::mousePress(&atRaiser.window, Qt::LeftButton, {}, atRaiser.corner(button));
+    EXPECT_TRUE(hold->moving());
+    QTest::mouseRelease(&atRaiser.window, Qt::LeftButton, {}, atRaiser.corner(button));
+
+    raiser.clock.advance(std::chrono::milliseconds(9'900));
+    Q_EMIT raiser.mesh->changed();
+    EXPECT_TRUE(atRaiser.item("clearedNotice")->property("visible").toBool());
+    raiser.clock.advance(std::chrono::milliseconds(100));
+    Q_EMIT raiser.mesh->changed();
+    EXPECT_FALSE(atRaiser.item("clearedNotice")->property("visible").toBool());
+}
+
+TEST(AlarmLayer, SinceCountsFromTheRaiseTimeInTheId) {
+    UiDevice device;
+    Shown shown(device);
+    // Heard 10 s after it was raised.
+    const QString id = device.alarmFrom(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"),
+                                        QStringLiteral("Gym"), false, 10'000);
+    auto* view = shown.item("alarmLayer")->property("view").value<AlarmView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->raisedAt().toMSecsSinceEpoch(), device.clock.nowMs() - 10'000);
+    EXPECT_EQ(device.mesh->alarm(id)->raisedAt, device.clock.now()) << "first heard, for order";
+}
+
+TEST(AlarmLayer, HintsAreReadableAndALongPlaceWrapsBeforeItShrinks) {
+    const QString longPlace = QStringLiteral("Sala de profesores del segundo piso, ala norte");
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 600)}) {
+        UiDevice device;
+        Shown shown(device, size.width(), size.height());
+        device.alarmFrom(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"), longPlace);
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(&shown.window));
+        QObject* hint = shown.inAlarm("clearHint");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->property("text").toString(), QStringLiteral("hold 3 s · for everyone"));
+        EXPECT_GE(hint->property("font").value<QFont>().pixelSize(), 18);
+        QObject* place = shown.inAlarm("place");
+        const int lines = place->property("lineCount").toInt();
+        EXPECT_GE(lines, 2) << size.width();
+        EXPECT_LE(lines, 3) << size.width();
+        EXPECT_FALSE(place->property("truncated").toBool()) << size.width();
+        // Giant type: several times the from line's 24 px.
+        auto* text = qobject_cast<QQuickItem*>(place);
+        const double lineHeight = place->property("contentHeight").toDouble() / lines;
+        EXPECT_GE(lineHeight, 60.0) << size.width() << " " << text->height();
+
+        for (const ActiveAlarm& a : device.mesh->alarms())
+            device.mesh->clearAlarm(a.id);
+        (void)device.mesh->raiseAlarm();
+        QObject* cancelHint = shown.inAlarm("cancelHint");
+        ASSERT_NE(cancelHint, nullptr);
+        EXPECT_EQ(cancelHint->property("text").toString(), QStringLiteral("hold 3 s"));
+        EXPECT_GE(cancelHint->property("font").value<QFont>().pixelSize(), 18);
+    }
+}
+
+TEST(AlarmLayer, ClearIsHeldWithSpaceForThreeSecondsAndNamedForScreenReaders) {
+    UiDevice device;
+    Shown shown(device);
+    const QString id = device.alarmFrom(QStringLiteral("b0b0b0b0b0b0b0b0"), QStringLiteral("Bo"),
+                                        QStringLiteral("Gym"));
+    auto* view = qobject_cast<QQuickItem*>(shown.alarmView());
+    ASSERT_NE(view, nullptr);
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(alert->text(QAccessible::Name), QStringLiteral("ALARM: Gym. from Bo"));
+
+    auto* mute = qobject_cast<QQuickItem*>(shown.inAlarm("muteButton"));
+    auto* clear = qobject_cast<QQuickItem*>(shown.inAlarm("clearButton"));
+    ASSERT_TRUE(mute && clear);
+    EXPECT_TRUE(mute->hasActiveFocus())
+        << "the alarm view takes the keys, not "
+        << (shown.window.activeFocusItem()
+                ? shown.window.activeFocusItem()->metaObject()->className()
+                : "nothing");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(mute)->text(QAccessible::Name),
+              QStringLiteral("Mute this device"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(clear)->text(QAccessible::Name),
+              QStringLiteral("CLEAR · hold 3 s · for everyone"));
+
+    // Tab goes round the view's two controls, never to the screen beneath.
+    QTest::keyClick(&shown.window, Qt::Key_Tab);
+    EXPECT_TRUE(clear->hasActiveFocus());
+    QTest::keyClick(&shown.window, Qt::Key_Tab);
+    EXPECT_TRUE(mute->hasActiveFocus());
+    QTest::keyClick(&shown.window, Qt::Key_Backtab);
+    EXPECT_TRUE(clear->hasActiveFocus());
+    QTest::keyClick(&shown.window, Qt::Key_Tab);
+
+    QTest::keyClick(&shown.window, Qt::Key_Return);
+    EXPECT_TRUE(device.mesh->alarm(id)->muted);
+    EXPECT_TRUE(clear->hasActiveFocus()) << "the focus moves on from the hidden mute";
+    QTest::keyClick(&shown.window, Qt::Key_Tab);
+    EXPECT_TRUE(clear->hasActiveFocus());
+
+    HoldProgress* hold = shown.holdOf(clear);
+    QTest::keyPress(&shown.window, Qt::Key_Space);
+    device.clock.advance(std::chrono::milliseconds(2'900));
+    hold->advance();
+    EXPECT_TRUE(device.mesh->alarm(id).has_value()) << "not yet at 2.9 s";
+    device.clock.advance(std::chrono::milliseconds(100));
+    hold->advance();
+    EXPECT_FALSE(device.mesh->alarm(id).has_value());
+    QTest::keyRelease(&shown.window, Qt::Key_Space);
 }
 
 TEST(AlarmLayer, TakesThePointerOnlyWhileAnAlarmIsShown) {

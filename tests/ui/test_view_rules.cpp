@@ -166,12 +166,13 @@ Peer peer(const char* id, const char* name) {
 
 struct FiguresCase {
     const char* name;
+    QHash<QString, QString> expected; // the alarm's own set: id -> name when expected
     QList<Peer> online;
     QList<RemoteDevice> remote;
     QList<Peer> known;
     QStringList ackedBy;
     QHash<QString, QString> ackNames;
-    int acknowledged, expected;
+    int acknowledged, expected_;
     QStringList ackList, missing;
 };
 
@@ -181,61 +182,128 @@ RemoteDevice device(const char* id, const char* name, bool live, bool push) {
     return d;
 }
 
-TEST(AckFigures, CountWhoHasItAndNameWhoHasNot) {
+QHash<QString, QString> names(std::initializer_list<std::pair<const char*, const char*>> list) {
+    QHash<QString, QString> h;
+    for (const auto& [id, name] : list)
+        h.insert(QString::fromUtf8(id), QString::fromUtf8(name));
+    return h;
+}
+
+TEST(AckFigures, CountTheAlarmsOwnSetAndMarkWhoIsGone) {
     const FiguresCase cases[] = {
-        {"nobody around", {}, {}, {}, {}, {}, 0, 0, {}, {}},
-        {"two online, one acknowledged",
+        {"nobody expected", {}, {}, {}, {}, {}, {}, 0, 0, {}, {}},
+        {"two expected and online, one acknowledged",
+         names({{"b", "Bo"}, {"c", "cy"}}),
          {peer("b", "Bo"), peer("c", "cy")},
          {},
          {},
          {QStringLiteral("b")},
-         {{QStringLiteral("b"), QStringLiteral("Bo at desk")}},
+         names({{"b", "Bo at desk"}}),
          1,
          2,
          {QStringLiteral("Bo at desk")},
          {QStringLiteral("cy")}},
-        {"an acknowledger gone offline still counts in both",
-         {},
-         {},
+        {"an expected device gone offline stays, marked",
+         names({{"b", "Bo"}, {"c", "Cy"}}),
          {peer("b", "Bo")},
-         {QStringLiteral("b")},
          {},
+         {peer("b", "Bo"), peer("c", "Cy")},
+         {},
+         {},
+         0,
+         2,
+         {},
+         {QStringLiteral("Bo"), QStringLiteral("Cy (offline)")}},
+        {"a device online now but not at the raise is not expected",
+         names({{"b", "Bo"}}),
+         {peer("b", "Bo"), peer("n", "New")},
+         {},
+         {},
+         {},
+         {},
+         0,
          1,
-         1,
-         {QStringLiteral("Bo")},
-         {}},
-        {"reachable relay devices are expected, unreachable ones are not",
-         {peer("b", "Bo")},
-         {device("r1", "Phone", false, true), device("r2", "Old", false, false),
-          device("b", "Bo again", true, false)},
+         {},
+         {QStringLiteral("Bo")}},
+        {"a relay device that can still get a push is not offline",
+         names({{"r1", "Phone"}, {"r2", "Old"}}),
+         {},
+         {device("r1", "Phone", false, true), device("r2", "Old", false, false)},
          {},
          {},
          {},
          0,
          2,
          {},
-         {QStringLiteral("Bo"), QStringLiteral("Phone")}},
-        {"names fall back to the peer, then the id; sorted with case",
-         {peer("z", "")},
+         {QStringLiteral("Old (offline)"), QStringLiteral("Phone")}},
+        {"names: the peer's latest, else the one when expected, else unnamed",
+         names({{"k", "old name"}, {"x9", ""}, {"m", "Emm"}}),
+         {peer("k", "kay"), peer("x9", ""), peer("m", "Emm")},
+         {},
+         {peer("k", "kay"), peer("x9", "")},
+         {},
+         {},
+         0,
+         3,
+         {},
+         {QStringLiteral("(unnamed)"), QStringLiteral("Emm"), QStringLiteral("kay")}},
+        {"acknowledgers by their own name, then the peer's, then the id; case sorts",
+         names({{"k", ""}, {"x9", ""}, {"m", ""}}),
+         {},
          {},
          {peer("k", "bo")},
          {QStringLiteral("k"), QStringLiteral("x9"), QStringLiteral("m")},
-         {{QStringLiteral("m"), QStringLiteral("Zed")}},
+         names({{"m", "Zed"}}),
          3,
-         4,
+         3,
          {QStringLiteral("Zed"), QStringLiteral("bo"), QStringLiteral("x9")},
-         {QStringLiteral("(unnamed)")}},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ActiveAlarm a = alarm("me-1", true, 1);
+        a.expected = c.expected;
         a.ackedBy = QSet<QString>(c.ackedBy.begin(), c.ackedBy.end());
         a.ackNames = c.ackNames;
         const AckFigures f = ackFiguresOf(en, a, c.online, c.remote, c.known);
         EXPECT_EQ(f.acknowledged, c.acknowledged);
-        EXPECT_EQ(f.expected, c.expected);
+        EXPECT_EQ(f.expected, c.expected_);
         EXPECT_EQ(f.ackNames, c.ackList);
         EXPECT_EQ(f.missingNames, c.missing);
+    }
+    ActiveAlarm gone = alarm("me-1", true, 1);
+    gone.expected = names({{"c", "Cy"}});
+    EXPECT_EQ(ackFiguresOf(es, gone, {}, {}, {}).missingNames,
+              QStringList{QStringLiteral("Cy (sin conexión)")});
+}
+
+TEST(RaiseTime, IsTheTimePartOfTheIdElseWhenFirstHeard) {
+    const QDateTime heard = kNow;
+    const qint64 t = kNow.toMSecsSinceEpoch() - 10'000;
+    const struct {
+        const char* name;
+        QString id;
+        QDateTime expected;
+    } cases[] = {
+        {"device id and ms", QStringLiteral("a1b2c3-") + QString::number(t),
+         QDateTime::fromMSecsSinceEpoch(t, Qt::UTC)},
+        {"a device id with dashes", QStringLiteral("ab-cd-") + QString::number(t),
+         QDateTime::fromMSecsSinceEpoch(t, Qt::UTC)},
+        {"a time after first heard is the raiser's fast clock",
+         QStringLiteral("a1-") + QString::number(t + 20'000), heard},
+        {"no dash", QStringLiteral("a1b2c3"), heard},
+        {"no device id", QStringLiteral("-") + QString::number(t), heard},
+        {"no time", QStringLiteral("a1-"), heard},
+        {"not digits", QStringLiteral("a1-12x4"), heard},
+        {"a sign", QStringLiteral("a1-+123"), heard},
+        {"too long for a time", QStringLiteral("a1-99999999999999999999"), heard},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActiveAlarm a;
+        a.id = c.id;
+        a.raisedAt = heard;
+        EXPECT_EQ(raiseTimeOf(a), c.expected);
     }
 }
 

@@ -31,6 +31,7 @@ public:
 class SilentOutput : public velmora::AlarmOutput {
 public:
     QCoro::Task<> start(velmora::ActiveAlarm) override { co_return; }
+    void silence() override {}
     void stop() override {}
 };
 

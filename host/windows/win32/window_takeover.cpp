@@ -6,8 +6,16 @@ namespace {
 
 constexpr LONG_PTR kFrameStyles = WS_MINIMIZE | WS_MAXIMIZE | WS_CAPTION | WS_SYSMENU |
                                   WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+// The watch's timer on the window, and where the window keeps its take-over for it.
+constexpr UINT_PTR kWatchTimer = 0x56454C4D; // "VELM"
+constexpr UINT kWatchMs = 500;
+constexpr const wchar_t* kWatchProperty = L"VelmoraTakeover";
 
 } // namespace
+
+WindowTakeover::~WindowTakeover() {
+    _stopWatch();
+}
 
 void WindowTakeover::saveForm() {
     _savedStyle = GetWindowLongPtrW(_window, GWL_STYLE);
@@ -26,9 +34,27 @@ void WindowTakeover::takeOver() {
     _bringToForeground();
     FLASHWINFO flash{sizeof(FLASHWINFO), _window, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
     FlashWindowEx(&flash);
+    if (!_watching && SetPropW(_window, kWatchProperty, this) &&
+        SetTimer(_window, kWatchTimer, kWatchMs, &WindowTakeover::_onWatch) != 0)
+        _watching = true;
+}
+
+void CALLBACK WindowTakeover::_onWatch(HWND window, UINT, UINT_PTR, DWORD) {
+    auto* self = static_cast<WindowTakeover*>(GetPropW(window, kWatchProperty));
+    if (self && self->_watching && (IsIconic(window) || !IsWindowVisible(window)))
+        self->takeOver();
+}
+
+void WindowTakeover::_stopWatch() {
+    if (!_watching)
+        return;
+    _watching = false;
+    KillTimer(_window, kWatchTimer);
+    RemovePropW(_window, kWatchProperty);
 }
 
 void WindowTakeover::giveBack() {
+    _stopWatch();
     if (!_formSaved)
         return;
     _formSaved = false;

@@ -22,6 +22,7 @@ inline const QString kCodeB = QStringLiteral("7M2K-9QWX-4HZD-0RTP-B8NC");
 class SilentOutput : public velmora::AlarmOutput {
 public:
     QCoro::Task<> start(velmora::ActiveAlarm) override { co_return; }
+    void silence() override {}
     void stop() override {}
 };
 

@@ -166,7 +166,7 @@ std::optional<Opened> FacilityKey::_open(QByteArrayView envelope) const {
     // The JSON parser would quietly skip a byte order mark; an envelope never has one.
     if (envelope.startsWith("\xef\xbb\xbf"))
         return std::nullopt;
-    const std::optional<JsonObjectView> root = JsonObjectView::parse(envelope);
+    const std::optional<JsonObjectView> root = JsonObjectView::parse(envelope, kDatagramJsonLimits);
     // The single-pass reader checks every byte already; the full parser leaves some unchecked.
     if (!root || (!root->wasFlat() && !isStrictUtf8(envelope)))
         return std::nullopt;
@@ -209,7 +209,8 @@ std::optional<Opened> FacilityKey::_open(QByteArrayView envelope) const {
     QDateTime sealedAt = QDateTime::fromMSecsSinceEpoch(ts, Qt::UTC);
     if (!sealedAt.isValid())
         return std::nullopt;
-    return Opened{std::move(*payload), std::move(sealedAt)};
+    return Opened{std::move(*payload), std::move(sealedAt),
+                  QByteArray(nonce.constData(), nonce.size())};
 }
 
 } // namespace velmora

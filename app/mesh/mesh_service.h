@@ -3,6 +3,7 @@
 #include "core/timer_clock.h"
 #include "mesh/active_alarm.h"
 #include "mesh/alarm_output.h"
+#include "mesh/clock_warning.h"
 #include "mesh/incoming.h"
 #include "mesh/mesh_relay_link.h"
 #include "mesh/peer.h"
@@ -103,7 +104,7 @@ private:
     QHash<QString, QString> _clearedBy;
     QHash<QString, QDateTime> _clearResent;
     std::optional<QString> _playingId;
-    std::optional<QDateTime> _lastSkewAt;
+    ClockWarning _clockWarning;
     bool _started = false;
     std::unique_ptr<PendingTimer> _helloTimer;
     std::unique_ptr<PendingTimer> _tickTimer;

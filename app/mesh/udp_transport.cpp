@@ -78,7 +78,7 @@ void UdpTransport::_rebind() {
 void UdpTransport::_receive() {
     QPointer<UdpTransport> self(this);
     DatagramSocket* const socket = _socket.get();
-    socket->receiveAll([&](QByteArrayView datagram, const QHostAddress& sender) {
+    socket->receiveWaiting([&](QByteArrayView datagram, const QHostAddress& sender) {
         const auto& key = _currentKey();
         if (!key)
             return true;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <string>
@@ -14,6 +15,19 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Member = JsonObjectView::Member;
+
+// Whether the eight bytes at `p` hold anything but plain text: a quote, a backslash, a control
+// character or a byte of a multi-byte character.
+bool endsPlainRun(const char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    return ((word | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\')) |
+             ((word - ones * 0x20) & ~word)) &
+            highs) != 0;
+}
 
 // Reads the flat form; any construct outside it makes the caller fall back to the full parser.
 class FlatReader {
@@ -54,6 +68,9 @@ private:
             return false;
         const char* start = _p;
         bool ascii = true;
+        // Long texts (the ciphertext) are mostly plain ASCII: skipped eight bytes at a time.
+        while (_end - _p >= 8 && !endsPlainRun(_p))
+            _p += 8;
         for (; _p != _end && *_p != '"'; ++_p) {
             const auto byte = static_cast<unsigned char>(*_p);
             if (byte == '\\' || byte < 0x20)

@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
         if (elapsed >= durationMs)
             break;
         const auto due = static_cast<qint64>(static_cast<double>(elapsed) * perSecond / 1000);
-        while (sent < due) {
+        // A sender slower than the rate (the largest datagrams) still stops on time.
+        while (sent < due && clock.elapsed() < durationMs) {
             const int batch = static_cast<int>(std::min<qint64>(kBatch, due - sent));
             for (int i = 0; i < batch; ++i) {
                 const QByteArray& d = order[(next + static_cast<std::size_t>(i)) % order.size()];

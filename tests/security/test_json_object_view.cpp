@@ -85,6 +85,26 @@ TEST(JsonObjectView, AgreesWithTheFullParserOnEveryDocument) {
     }
 }
 
+// Long texts are scanned eight bytes at a time: whatever ends a plain run (a quote, an escape,
+// a control character, a multi-byte character, a broken one) is found at every offset.
+TEST(JsonObjectView, FindsWhatEndsAPlainTextAtEveryOffset) {
+    for (const std::string special : {"\"", "\\n", "\t", "\xc3\xb1", "\xc3", "\x7f"}) {
+        for (std::size_t offset = 0; offset < 24; ++offset) {
+            const std::string text = std::string(offset, 'a') + special + std::string(13, 'b');
+            const std::string doc = "{\"x\":\"" + text + "\",\"y\":1}";
+            SCOPED_TRACE(doc);
+            const auto dom = nlohmann::ordered_json::parse(doc, nullptr, false);
+            const auto view =
+                JsonObjectView::parse(QByteArrayView(doc.data(), qsizetype(doc.size())));
+            ASSERT_EQ(view.has_value(), dom.is_object());
+            if (view) {
+                ASSERT_NE(view->find("x"), nullptr);
+                EXPECT_EQ(view->find("x")->text, dom.at("x").get<std::string>());
+            }
+        }
+    }
+}
+
 struct LimitCase {
     const char* name;
     std::string json;

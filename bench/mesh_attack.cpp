@@ -56,8 +56,8 @@ std::string utf8(const QString& text) {
 
 // --replayer FROM: in the neighbour's namespace, keeps what the device at FROM sends. Commands
 // on standard input: "last" resends the last datagram heard from it every 2 s from then on;
-// "keep" starts keeping every datagram, "hold" stops, "all" sends every kept one once. "old ID" sends, every
-// second, a hello of ID as it would come back six minutes after it was sealed.
+// "keep" starts keeping every datagram, "hold" stops, "all" sends every kept one once. "old ID"
+// sends, every second, a hello of ID as it would come back six minutes after it was sealed.
 int runReplayer(const QString& from) {
     QUdpSocket socket;
     if (!socket.bind(QHostAddress::AnyIPv4, kPort, QAbstractSocket::ShareAddress))

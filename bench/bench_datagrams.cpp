@@ -37,7 +37,7 @@ template <typename Socket> void BM_ReadWaiting(benchmark::State& state) {
         state.ResumeTiming();
         int read = 0;
         while (read < kWaiting)
-            socket->receiveAll([&](QByteArrayView d, const QHostAddress&) {
+            socket->receiveWaiting([&](QByteArrayView d, const QHostAddress&) {
                 benchmark::DoNotOptimize(d.data());
                 ++read;
                 return true;

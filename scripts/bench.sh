@@ -71,6 +71,16 @@ table=$work/table.md
         aes=$(number_after "$out" "AES-GCM open of the same payload alone")
         row "One received hello: open, decode, handle" "$hello µs" "AES-GCM open alone $aes µs" \
             "$(ratio "$hello" "$aes")" "≤ 8 µs"
+        # Refusing what a hostile neighbour sends, from the same run, against the same baseline.
+        sed -n 's/^refusing \(.*\): \([0-9.]*\) us, .*/\1|\2/p' "$out" |
+            while IFS='|' read -r what cost; do
+                # A forged envelope of the facility's own group is decrypted whole before its
+                # tag fails: its cost follows its length, up to the 16 KiB a device reads.
+                goal="≤ 5 µs"
+                case $what in forged*) goal="" ;; esac
+                row "Refusing a datagram: $what" "$cost µs" "AES-GCM open alone $aes µs" \
+                    "$(ratio "$cost" "$aes")" "$goal"
+            done
     else
         row "One received hello" "did not run" "" "" "≤ 8 µs"
     fi

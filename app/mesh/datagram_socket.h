@@ -20,11 +20,12 @@ public:
 
     // Failures to reach one destination are dropped silently: they are no socket failure.
     virtual void sendTo(const QByteArray& datagram, const QHostAddress& to, quint16 port) = 0;
-    // Reads every datagram that is waiting, oldest first.
-    virtual void receiveAll(const Take& take) = 0;
+    // Reads the datagrams that are waiting, oldest first: all of them, or a bounded batch
+    // after which the socket says `readable` again once the event loop has had its turn.
+    virtual void receiveWaiting(const Take& take) = 0;
 
 Q_SIGNALS:
-    // Datagrams may be waiting: read them with receiveAll.
+    // Datagrams may be waiting: read them with receiveWaiting.
     void readable();
     // The socket cannot receive any more.
     void failed();

@@ -2,10 +2,12 @@
 
 #include <QPointer>
 
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -22,6 +24,15 @@ constexpr std::size_t kLargest = 65'536;
 constexpr qint64 kPaceMs = 50;
 constexpr qint64 kRateWindowMs = 100;
 constexpr int kStreamPerWindow = 20;
+// A flood fills the queue in a few milliseconds (the kernel's default of 212,992 bytes holds
+// about a hundred datagrams of 1472 bytes): a timed read then comes when the queue would be a
+// quarter full at the rate just seen, however short that is, down to a millisecond.
+constexpr double kFillAtRead = 0.25;
+constexpr qint64 kShortestPaceMs = 1;
+// Asked for, and granted up to the system's limit (net.core.rmem_max), doubled by the kernel.
+constexpr int kReceiveBuffer = 4 << 20;
+// One read's share of the event loop: about a millisecond, even when every datagram is junk.
+constexpr int kMostPerRead = 256;
 } // namespace
 
 std::unique_ptr<LinuxDatagramSocket> LinuxDatagramSocket::bind(quint16 port) {
@@ -34,6 +45,8 @@ std::unique_ptr<LinuxDatagramSocket> LinuxDatagramSocket::bind(quint16 port) {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
+    // A larger queue is welcome but not needed: the pace follows whatever the kernel grants.
+    (void)::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
     if (::setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         ::setsockopt(descriptor, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
         ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -44,7 +57,7 @@ std::unique_ptr<LinuxDatagramSocket> LinuxDatagramSocket::bind(quint16 port) {
 }
 
 LinuxDatagramSocket::LinuxDatagramSocket(int descriptor)
-    : _descriptor(descriptor), _notifier(descriptor, QSocketNotifier::Read),
+    : _descriptor(descriptor), _notifier(descriptor, QSocketNotifier::Read), _paceMs(kPaceMs),
       _buffers(std::make_unique_for_overwrite<char[]>(kBatch * kLargest)) {
     _pace.setSingleShot(true);
     _pace.setTimerType(Qt::PreciseTimer);
@@ -53,17 +66,25 @@ LinuxDatagramSocket::LinuxDatagramSocket(int descriptor)
 }
 
 void LinuxDatagramSocket::_waiting() {
-    const qint64 since = _sinceAnnounced.isValid() ? _sinceAnnounced.elapsed() : kPaceMs;
-    if (_streaming && since < kPaceMs) {
+    const qint64 since = _sinceAnnounced.isValid() ? _sinceAnnounced.elapsed() : _paceMs;
+    if (_streaming && since < _paceMs && !_more) {
         // A stream: stop listening and read on the timer instead.
         _notifier.setEnabled(false);
-        _pace.start(static_cast<int>(kPaceMs - since));
+        _pace.start(static_cast<int>(_paceMs - since));
         return;
     }
     _announce();
 }
 
 void LinuxDatagramSocket::_paced() {
+    // How full the queue grew since the last read sets the time until the next one.
+    const qint64 since = _sinceAnnounced.isValid() ? _sinceAnnounced.elapsed() : _paceMs;
+    const double fill = _queueFill();
+    if (fill > 0)
+        _paceMs = std::clamp(static_cast<qint64>(static_cast<double>(since) * kFillAtRead / fill),
+                             kShortestPaceMs, kPaceMs);
+    else
+        _paceMs = kPaceMs;
     QPointer<LinuxDatagramSocket> self(this);
     _announce();
     if (!self)
@@ -71,7 +92,16 @@ void LinuxDatagramSocket::_paced() {
     if (_readSinceAnnounced == 0)
         _notifier.setEnabled(true); // the stream has dried up
     else
-        _pace.start(static_cast<int>(kPaceMs));
+        _pace.start(_more ? 0 : static_cast<int>(_paceMs));
+}
+
+double LinuxDatagramSocket::_queueFill() const {
+    std::array<quint32, SK_MEMINFO_VARS> memory{};
+    socklen_t size = sizeof memory;
+    if (::getsockopt(_descriptor, SOL_SOCKET, SO_MEMINFO, memory.data(), &size) != 0 ||
+        memory[SK_MEMINFO_RCVBUF] == 0)
+        return 1; // unknown: read again soon
+    return static_cast<double>(memory[SK_MEMINFO_RMEM_ALLOC]) / memory[SK_MEMINFO_RCVBUF];
 }
 
 void LinuxDatagramSocket::_countRate(int read) {
@@ -109,11 +139,17 @@ void LinuxDatagramSocket::sendTo(const QByteArray& datagram, const QHostAddress&
                    MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), sizeof address);
 }
 
-void LinuxDatagramSocket::receiveAll(const Take& take) {
+void LinuxDatagramSocket::receiveWaiting(const Take& take) {
     std::array<mmsghdr, kBatch> messages{};
     std::array<iovec, kBatch> pieces{};
     std::array<sockaddr_in, kBatch> senders{};
-    for (;;) {
+    _more = false;
+    for (int read = 0;; read += kBatch) {
+        if (read >= kMostPerRead) {
+            // The rest waits for the next turn: the notifier, or the timer at once.
+            _more = true;
+            return;
+        }
         for (int i = 0; i < kBatch; ++i) {
             pieces[i] = {_buffers.get() + i * kLargest, kLargest};
             messages[i].msg_hdr = {};

@@ -1,6 +1,8 @@
 #include "mesh/mesh_service.h"
 
 #include "history/alarm_history.h"
+#include "mesh/freshness.h"
+#include "mesh/recent_clears.h"
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -25,10 +27,8 @@ constexpr qint64 kRepeatGapMs = 3'000;
 constexpr qint64 kTickSlackMs = 50;
 constexpr qint64 kAckGapMs = 2'000;
 constexpr qint64 kClearAnswerGapMs = 2'000;
-constexpr qint64 kClearedMemoryMs = 600'000;
-constexpr qint64 kNetworkToleranceMs = 300'000;
-constexpr qint64 kRelayToleranceMs = 7'200'000;
-constexpr qint64 kClockWarningMs = 30'000;
+// As long as the relay may still hand back a sealed message of the alarm.
+constexpr qint64 kClearedMemoryMs = kRelayToleranceMs;
 constexpr qint64 kClearNoticeMs = 10'000;
 
 bool byLowerName(const QString& a, const QString& b) {
@@ -47,7 +47,14 @@ MeshService::MeshService(AlarmHistory& history, AlarmOutput& output, MeshRelayLi
                          Settings& settings, TransportFactory makeTransport, Clock& clock,
                          QObject* parent)
     : QObject(parent), _history(history), _output(output), _relay(relay), _settings(settings),
-      _makeTransport(std::move(makeTransport)), _clock(clock) {}
+      _makeTransport(std::move(makeTransport)), _clock(clock) {
+    // The clears of before a restart still hold: an alarm cleared then must not sound again.
+    for (const RecentClear& clear :
+         recentClears(_history.entries(), _clock.now(), kClearedMemoryMs)) {
+        _cleared.insert(clear.alarmId, clear.at);
+        _clearedBy.insert(clear.alarmId, clear.by);
+    }
+}
 
 MeshService::~MeshService() = default;
 
@@ -189,7 +196,7 @@ void MeshService::forgetFacility() {
     _cleared.clear();
     _clearedBy.clear();
     _clearResent.clear();
-    _lastSkewAt.reset();
+    _clockWarning.clear();
     _lastClear.reset();
     _syncOutput();
     Q_EMIT changed();
@@ -205,14 +212,9 @@ void MeshService::handle(const Incoming& in) {
         return;
 
     const QDateTime now = _clock.now();
-    const qint64 skew = std::abs(in.sealedAt.msecsTo(now));
-    if (skew > (in.viaRelay ? kRelayToleranceMs : kNetworkToleranceMs)) {
-        if (!in.viaRelay) {
-            const bool warned = clockWarning();
-            _lastSkewAt = now;
-            if (!warned)
-                Q_EMIT changed();
-        }
+    if (!isFresh(in.sealedAt, now, in.viaRelay)) {
+        if (!in.viaRelay && _clockWarning.refused(msg.id, now, _peers))
+            Q_EMIT changed();
         return;
     }
 
@@ -352,6 +354,7 @@ void MeshService::_tick() {
     _clearedBy.removeIf([&](const auto& entry) { return !_cleared.contains(entry.key()); });
     _clearResent.removeIf(
         [&](const auto& entry) { return entry.value().msecsTo(now) > kClearedMemoryMs; });
+    _clockWarning.prune(now);
     Q_EMIT changed();
 }
 
@@ -469,7 +472,7 @@ int MeshService::remoteReachable() const {
 }
 
 bool MeshService::clockWarning() const {
-    return _lastSkewAt && _lastSkewAt->msecsTo(_clock.now()) < kClockWarningMs;
+    return _clockWarning.isOn(_clock.now(), _peers);
 }
 
 std::optional<QString> MeshService::clearedBy(const QString& alarmId) const {

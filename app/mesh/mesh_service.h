@@ -3,6 +3,7 @@
 #include "core/timer_clock.h"
 #include "mesh/active_alarm.h"
 #include "mesh/alarm_output.h"
+#include "mesh/clock_warning.h"
 #include "mesh/incoming.h"
 #include "mesh/mesh_relay_link.h"
 #include "mesh/peer.h"
@@ -115,7 +116,7 @@ private:
     std::optional<QString> _playingId;
     bool _outputShown = false; // the output holds the alarm screen, sounding or silenced
     std::optional<ClearNotice> _lastClear;
-    std::optional<QDateTime> _lastSkewAt;
+    ClockWarning _clockWarning;
     bool _started = false;
     std::unique_ptr<PendingTimer> _helloTimer;
     std::unique_ptr<PendingTimer> _tickTimer;

@@ -106,7 +106,7 @@ std::optional<Msg> Msg::decodeJson(QByteArrayView bytes) {
     // The JSON parser would quietly skip a byte order mark; a message never has one.
     if (bytes.startsWith("\xef\xbb\xbf"))
         return std::nullopt;
-    const std::optional<JsonObjectView> root = JsonObjectView::parse(bytes);
+    const std::optional<JsonObjectView> root = JsonObjectView::parse(bytes, kDatagramJsonLimits);
     if (!root)
         return std::nullopt;
 

@@ -22,7 +22,7 @@ void QtDatagramSocket::sendTo(const QByteArray& datagram, const QHostAddress& to
     _sending = false;
 }
 
-void QtDatagramSocket::receiveAll(const Take& take) {
+void QtDatagramSocket::receiveWaiting(const Take& take) {
     // Room for the largest datagram there is, so each one takes a single read.
     _buffer.resize(65'536);
     while (_socket.hasPendingDatagrams()) {

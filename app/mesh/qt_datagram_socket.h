@@ -13,7 +13,7 @@ public:
     static std::unique_ptr<QtDatagramSocket> bind(quint16 port);
 
     void sendTo(const QByteArray& datagram, const QHostAddress& to, quint16 port) override;
-    void receiveAll(const Take& take) override;
+    void receiveWaiting(const Take& take) override;
 
 private:
     QtDatagramSocket() = default;

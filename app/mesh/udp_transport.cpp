@@ -1,6 +1,7 @@
 #include "mesh/udp_transport.h"
 
 #include "mesh/broadcast_targets.h"
+#include "mesh/datagram_intake.h"
 #include "mesh/datagram_socket.h"
 
 #include <QPointer>
@@ -78,23 +79,24 @@ void UdpTransport::_rebind() {
 void UdpTransport::_receive() {
     QPointer<UdpTransport> self(this);
     DatagramSocket* const socket = _socket.get();
-    socket->receiveAll([&](QByteArrayView datagram, const QHostAddress& sender) {
+    socket->receiveWaiting([&](QByteArrayView datagram, const QHostAddress& sender) {
         const auto& key = _currentKey();
         if (!key)
             return true;
-        std::optional<Opened> opened = key->open(datagram);
-        if (!opened)
+        std::optional<SealedMsg> sealed = openMeshDatagram(*key, datagram);
+        if (!sealed)
             return true;
-        std::optional<Msg> msg = Msg::decode(opened->payload);
-        if (!msg)
+        const QDateTime now = _clock.now();
+        // Each broadcast arrives once per target that reaches this device: one is enough.
+        if (!_replays.firstSight(sealed->nonce, sealed->sealedAt, now))
             return true;
         const QString from = textOf(sender);
-        if (msg->u) {
+        if (sealed->msg.u) {
             if (!_unicast.contains(from))
                 _unicastOrder.append(from);
-            _unicast.insert(from, _clock.now());
+            _unicast.insert(from, now);
         }
-        Q_EMIT incoming(Incoming{std::move(*msg), from, false, std::move(opened->sealedAt)});
+        Q_EMIT incoming(Incoming{std::move(sealed->msg), from, false, std::move(sealed->sealedAt)});
         // A listener may close or replace this transport, or its socket; reading then stops.
         return self && _socket.get() == socket;
     });

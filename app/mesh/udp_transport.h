@@ -3,6 +3,7 @@
 #include "core/timer_clock.h"
 #include "mesh/incoming.h"
 #include "mesh/msg.h"
+#include "mesh/replay_filter.h"
 #include "security/facility_key.h"
 
 #include <QCoro/QCoroTask>
@@ -22,7 +23,8 @@ class DatagramSocket;
 
 // Carries sealed mesh messages as UDP datagrams: broadcast to every local IPv4 network, to the
 // extra targets and to devices that asked for unicast. Heals itself: any socket failure leads
-// to a fresh bind 2 s later, for as long as the transport lives.
+// to a fresh bind 2 s later, for as long as the transport lives. A sealed message is taken
+// once: its copies (through other targets, or replayed) are dropped while it is fresh.
 class UdpTransport : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +65,7 @@ private:
     QList<QHostAddress> _targets;
     QHash<QString, QDateTime> _unicast; // sender address -> last "u" message
     QStringList _unicastOrder;          // first-added order of _unicast
+    ReplayFilter _replays;
     std::unique_ptr<PendingTimer> _rebindTimer;
     std::unique_ptr<PendingTimer> _refreshTimer;
 };

@@ -80,7 +80,20 @@ bool decodeBase64Strict(const JsonObjectView::Member& member, QVarLengthArray<ch
     const std::size_t pad = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
     out.resize(static_cast<qsizetype>(text.size() / 4 * 3 - pad));
     char* o = out.data();
-    for (std::size_t i = 0; i < text.size(); i += 4) {
+    // Every quad but the last is four symbols without padding: the bulk of a long text.
+    std::size_t i = 0;
+    for (const std::size_t bulk = text.empty() ? 0 : text.size() - 4; i < bulk; i += 4) {
+        const auto* t = reinterpret_cast<const unsigned char*>(text.data() + i);
+        const std::int32_t a = kBase64Values[t[0]], b = kBase64Values[t[1]],
+                           c = kBase64Values[t[2]], d = kBase64Values[t[3]];
+        if ((a | b | c | d) < 0)
+            return false;
+        const auto quad = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        *o++ = static_cast<char>(quad >> 16);
+        *o++ = static_cast<char>(quad >> 8);
+        *o++ = static_cast<char>(quad);
+    }
+    for (; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
         std::uint32_t quad = 0;
         for (std::size_t j = 0; j < 4; ++j) {
@@ -166,7 +179,7 @@ std::optional<Opened> FacilityKey::_open(QByteArrayView envelope) const {
     // The JSON parser would quietly skip a byte order mark; an envelope never has one.
     if (envelope.startsWith("\xef\xbb\xbf"))
         return std::nullopt;
-    const std::optional<JsonObjectView> root = JsonObjectView::parse(envelope);
+    const std::optional<JsonObjectView> root = JsonObjectView::parse(envelope, kDatagramJsonLimits);
     // The single-pass reader checks every byte already; the full parser leaves some unchecked.
     if (!root || (!root->wasFlat() && !isStrictUtf8(envelope)))
         return std::nullopt;
@@ -209,7 +222,8 @@ std::optional<Opened> FacilityKey::_open(QByteArrayView envelope) const {
     QDateTime sealedAt = QDateTime::fromMSecsSinceEpoch(ts, Qt::UTC);
     if (!sealedAt.isValid())
         return std::nullopt;
-    return Opened{std::move(*payload), std::move(sealedAt)};
+    return Opened{std::move(*payload), std::move(sealedAt),
+                  QByteArray(nonce.constData(), nonce.size())};
 }
 
 } // namespace velmora

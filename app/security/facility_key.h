@@ -12,6 +12,7 @@ namespace velmora {
 struct Opened {
     QByteArray payload;
     QDateTime sealedAt; // UTC; screens show it in local time
+    QByteArray nonce;   // drawn afresh for every seal: the same nonce is the same sealed message
 };
 
 // The facility's AES-256 key and public group id, derived from the facility code.

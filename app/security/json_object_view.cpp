@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <deque>
 #include <limits>
+#include <string>
 
 namespace velmora {
 
@@ -13,11 +16,24 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Member = JsonObjectView::Member;
 
+// Whether the eight bytes at `p` hold anything but plain text: a quote, a backslash, a control
+// character or a byte of a multi-byte character.
+bool endsPlainRun(const char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    return ((word | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\')) |
+             ((word - ones * 0x20) & ~word)) &
+            highs) != 0;
+}
+
 // Reads the flat form; any construct outside it makes the caller fall back to the full parser.
 class FlatReader {
 public:
-    explicit FlatReader(QByteArrayView bytes)
-        : _p(bytes.data()), _end(bytes.data() + bytes.size()) {}
+    FlatReader(QByteArrayView bytes, int maxMembers)
+        : _p(bytes.data()), _end(bytes.data() + bytes.size()), _maxMembers(maxMembers) {}
 
     bool object(std::vector<std::pair<std::string_view, Member>>& members) {
         if (!_take('{'))
@@ -27,7 +43,8 @@ public:
         do {
             std::string_view key;
             Member value;
-            if (!_text(key) || !_take(':') || !_value(value))
+            if (std::cmp_greater_equal(members.size(), _maxMembers) || !_text(key) || !_take(':') ||
+                !_value(value))
                 return false;
             for (const auto& member : members) {
                 if (member.first == key)
@@ -51,6 +68,9 @@ private:
             return false;
         const char* start = _p;
         bool ascii = true;
+        // Long texts (the ciphertext) are mostly plain ASCII: skipped eight bytes at a time.
+        while (_end - _p >= 8 && !endsPlainRun(_p))
+            _p += 8;
         for (; _p != _end && *_p != '"'; ++_p) {
             const auto byte = static_cast<unsigned char>(*_p);
             if (byte == '\\' || byte < 0x20)
@@ -116,57 +136,123 @@ private:
 
     const char* _p;
     const char* _end;
+    const int _maxMembers;
 };
 
-Member memberOf(const Json& value) {
-    Member member;
-    if (value.is_string()) {
-        member.kind = Member::Kind::text;
-        member.text = value.get_ref<const std::string&>();
-    } else if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            member.kind = Member::Kind::integer;
-            member.integer = static_cast<std::int64_t>(number);
-        }
-    } else if (value.is_number_integer()) {
-        member.kind = Member::Kind::integer;
-        member.integer = value.get<std::int64_t>();
-    } else if (value.is_boolean()) {
-        member.kind = Member::Kind::boolean;
-        member.boolean = value.get<bool>();
-    } else if (value.is_null()) {
-        member.kind = Member::Kind::null;
+// The members of the root object from the full parser's events, with no tree built: values
+// inside lists and objects are only counted, and the first value past the limits ends the
+// reading, so a document of deep or long nesting costs no more than its first few values.
+class ShallowHandler {
+public:
+    using Members = std::vector<std::pair<std::string_view, Member>>;
+
+    ShallowHandler(const JsonObjectView::Limits& limits, Members& members,
+                   std::deque<std::string>& texts)
+        : _limits(limits), _members(members), _texts(texts) {}
+
+    bool null() {
+        Member m;
+        m.kind = Member::Kind::null;
+        return _value(m);
     }
-    return member;
-}
+    bool boolean(bool value) {
+        Member m;
+        m.kind = Member::Kind::boolean;
+        m.boolean = value;
+        return _value(m);
+    }
+    bool number_integer(Json::number_integer_t value) {
+        Member m;
+        m.kind = Member::Kind::integer;
+        m.integer = value;
+        return _value(m);
+    }
+    bool number_unsigned(Json::number_unsigned_t value) {
+        Member m;
+        if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            m.kind = Member::Kind::integer;
+            m.integer = static_cast<std::int64_t>(value);
+        }
+        return _value(m);
+    }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return _value(Member{}); }
+    bool string(Json::string_t& value) {
+        Member m;
+        if (_depth == 1) {
+            m.kind = Member::Kind::text;
+            m.text = _texts.emplace_back(std::move(value));
+        }
+        return _value(m);
+    }
+    bool binary(Json::binary_t&) { return _value(Member{}); }
+    bool start_object(std::size_t) { return _open(); }
+    bool start_array(std::size_t) { return _depth > 0 && _open(); } // the root is an object
+    bool end_object() { return _close(); }
+    bool end_array() { return _close(); }
+    bool key(Json::string_t& name) {
+        if (_depth == 1)
+            _key = _texts.emplace_back(std::move(name));
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+private:
+    // One more value; at level 1 it is a member of the root.
+    bool _value(const Member& m) {
+        if (_depth == 0 || ++_values > _limits.values)
+            return false; // the root is not an object, or the document holds too much
+        if (_depth == 1)
+            _members.emplace_back(_key, m);
+        return true;
+    }
+    bool _open() {
+        if (_depth > 0 && !_value(Member{}))
+            return false;
+        return ++_depth <= _limits.depth;
+    }
+    bool _close() {
+        --_depth;
+        return true;
+    }
+
+    const JsonObjectView::Limits& _limits;
+    Members& _members;
+    std::deque<std::string>& _texts;
+    std::string_view _key;
+    int _depth = 0;
+    int _values = 0;
+};
 
 } // namespace
 
-std::optional<JsonObjectView> JsonObjectView::parse(QByteArrayView bytes) {
-    if (auto flat = _parseFlat(bytes))
+std::optional<JsonObjectView> JsonObjectView::parse(QByteArrayView bytes, const Limits& limits) {
+    if (limits.depth < 1)
+        return std::nullopt;
+    if (auto flat = _parseFlat(bytes, limits))
         return flat;
-    return _parseFull(bytes);
+    return _parseFull(bytes, limits);
 }
 
-std::optional<JsonObjectView> JsonObjectView::_parseFlat(QByteArrayView bytes) {
+std::optional<JsonObjectView> JsonObjectView::_parseFlat(QByteArrayView bytes,
+                                                         const Limits& limits) {
     JsonObjectView view;
     view._members.reserve(16);
-    if (!FlatReader(bytes).object(view._members))
+    if (!FlatReader(bytes, limits.values).object(view._members))
         return std::nullopt;
     return view;
 }
 
-std::optional<JsonObjectView> JsonObjectView::_parseFull(QByteArrayView bytes) {
+std::optional<JsonObjectView> JsonObjectView::_parseFull(QByteArrayView bytes,
+                                                         const Limits& limits) {
     try {
-        auto document =
-            std::make_shared<const Json>(Json::parse(bytes.begin(), bytes.end(), nullptr, false));
-        if (!document->is_object())
-            return std::nullopt;
+        auto texts = std::make_shared<std::deque<std::string>>();
         JsonObjectView view;
-        for (auto it = document->begin(); it != document->end(); ++it)
-            view._members.emplace_back(it.key(), memberOf(it.value()));
-        view._document = std::move(document);
+        ShallowHandler handler(limits, view._members, *texts);
+        if (!Json::sax_parse(bytes.begin(), bytes.end(), &handler))
+            return std::nullopt;
+        view._document = std::move(texts);
         return view;
     } catch (...) {
         return std::nullopt; // only allocation can fail here

@@ -44,7 +44,7 @@ QProcessEnvironment headlessEnvironment(const QProcessEnvironment& extra) {
 }
 
 HeadlessDevice& MeshLab::launch(int index, const std::optional<DeviceSetup>& setup,
-                                const QProcessEnvironment& extra) {
+                                const QProcessEnvironment& extra, const QStringList& command) {
     const QString dir = _data.filePath(QStringLiteral("device") + QString::number(index));
     QDir().mkpath(dir);
     if (setup)
@@ -52,7 +52,7 @@ HeadlessDevice& MeshLab::launch(int index, const std::optional<DeviceSetup>& set
     _devices.at(index) = std::make_unique<HeadlessDevice>(
         QStringLiteral("device ") + QString::number(index) + QStringLiteral(" (") +
             NetnsLab::address(index) + u')',
-        _net->deviceNamespace(index), dir, headlessEnvironment(extra));
+        _net->deviceNamespace(index), dir, headlessEnvironment(extra), command);
     return *_devices.at(index);
 }
 

@@ -33,7 +33,8 @@ public:
 
     // Starts device `index` (its settings file written first when given), without waiting.
     HeadlessDevice& launch(int index, const std::optional<DeviceSetup>& setup = std::nullopt,
-                           const QProcessEnvironment& extra = {});
+                           const QProcessEnvironment& extra = {},
+                           const QStringList& command = sondrelHeadless());
     HeadlessDevice& device(int index) { return *_devices.at(index); }
     // The device when it was launched, else nothing.
     HeadlessDevice* running(int index) { return _devices.at(index).get(); }

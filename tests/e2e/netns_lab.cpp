@@ -168,3 +168,32 @@ qint64 NetnsLab::droppedBy(int index) const {
     const auto match = counter.match(listing);
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
+
+NetnsLab::UdpCounters NetnsLab::udpCounters(int index) const {
+    QString snmp;
+    if (runToEnd(kIp,
+                 {QStringLiteral("netns"), QStringLiteral("exec"), deviceNamespace(index),
+                  QStringLiteral("cat"), QStringLiteral("/proc/net/snmp")},
+                 &snmp))
+        return {};
+    // Two "Udp:" lines: the names, then the values.
+    QStringList names;
+    for (const QString& line : snmp.split(u'\n')) {
+        if (!line.startsWith(QStringLiteral("Udp: ")))
+            continue;
+        const QStringList fields = words(line.mid(5));
+        if (names.isEmpty()) {
+            names = fields;
+            continue;
+        }
+        UdpCounters counters;
+        counters.received =
+            fields.value(names.indexOf(QStringLiteral("InDatagrams")), QStringLiteral("-1"))
+                .toLongLong();
+        counters.bufferDrops =
+            fields.value(names.indexOf(QStringLiteral("RcvbufErrors")), QStringLiteral("-1"))
+                .toLongLong();
+        return counters;
+    }
+    return {};
+}

@@ -29,6 +29,12 @@ public:
     [[nodiscard]] bool addInputLoss(int index, int port, int percent) const;
     // How many datagrams that loss rule has dropped so far, or -1.
     qint64 droppedBy(int index) const;
+    // The UDP counters of device `index`'s namespace so far; -1 where they cannot be read.
+    struct UdpCounters {
+        qint64 received = -1;    // datagrams delivered to a socket
+        qint64 bufferDrops = -1; // datagrams dropped because a socket's queue was full
+    };
+    UdpCounters udpCounters(int index) const;
 
 private:
     NetnsLab(QString prefix, int devices) : _prefix(std::move(prefix)), _devices(devices) {}

@@ -154,3 +154,79 @@ TEST(WholeRoad, HeadlessRaiseTakesOverTheWindowedDeviceAndItsClearGivesEverythin
     EXPECT_TRUE(windowed.running()) << utf8(windowed.output());
     EXPECT_EQ(raiser.endInputAndWait(), 0) << raiser.transcript();
 }
+
+// The same road while a neighbour without the facility code floods the windowed device with
+// random bytes, envelopes of another facility and deep nesting: the window, on the same thread
+// as the mesh, still takes over the screen as without the flood, and nobody loses a peer.
+TEST(WholeRoad, AFloodOnTheWindowedDeviceDelaysNeitherTheAlarmNorItsWindow) {
+    MESH_LAB_OR_SKIP(lab, 3);
+    const auto screen = screenSize();
+    ASSERT_TRUE(screen && velmora::test::readSink())
+        << "needs an X display and the alarm_sink: run under desktop_session.sh";
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString code = velmora::newFacilityCode();
+    const QString windowedData = work.filePath(QStringLiteral("windowed"));
+    ASSERT_TRUE(QDir().mkpath(windowedData) && writeSettings(windowedData, code));
+    WindowedDevice windowed(lab.net().deviceNamespace(1), windowedData);
+    std::optional<quint32> window;
+    ASSERT_TRUE(velmora::test::waitUntil(
+        [&] {
+            window = firstManagedWindow();
+            return window.has_value();
+        },
+        15000))
+        << utf8(windowed.output());
+    HeadlessDevice& raiser =
+        lab.launch(0, DeviceSetup{QStringLiteral("Ana"), QStringLiteral("Room 1"), code});
+    ASSERT_TRUE(raiser.waitStarted()) << raiser.transcript();
+    ASSERT_TRUE(raiser.waitFor(
+        [](const ordered_json& line) {
+            return textOf(line, "event") == "peer" && flagOf(line, "online") &&
+                   textOf(line, "name") == "Front desk PC";
+        },
+        10000))
+        << raiser.transcript();
+    velmora::test::pumpEvents(300);
+    ASSERT_FALSE(takenOver(*window, *screen)) << describe(*window);
+
+    QProcess flood;
+    flood.start(QStringLiteral("ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), lab.net().deviceNamespace(2),
+                 QStringLiteral(MESH_FLOOD_PATH), QStringLiteral("--to"), NetnsLab::address(1),
+                 QStringLiteral("--kinds"), QStringLiteral("junk,foreign,nested"),
+                 QStringLiteral("--rate"), QStringLiteral("10000"), QStringLiteral("--seconds"),
+                 QStringLiteral("4")});
+    ASSERT_TRUE(flood.waitForStarted(5000));
+    const auto before = lab.net().udpCounters(1);
+    velmora::test::pumpEvents(1000);
+    const size_t mark = raiser.lineCount();
+    const DeviceLine raised = raiser.command(QStringLiteral("raise"));
+    const std::string alarmId = textOf(raised.json, "id");
+    ASSERT_FALSE(alarmId.empty()) << raised.json.dump();
+    // Generous for a loaded machine: without the flood about 25 ms, before the queue was paced
+    // by its fill and junk refused cheaply about a second.
+    EXPECT_TRUE(velmora::test::waitUntil([&] { return takenOver(*window, *screen); }, 1000))
+        << describe(*window);
+    report("during a flood: raise reply -> screen taken over (polled)",
+           millis(testClockNs() - raised.atNs));
+    ASSERT_TRUE(flood.waitForFinished(15000));
+    std::printf("[ e2e      ] %s\n", flood.readAllStandardOutput().trimmed().constData());
+    const auto after = lab.net().udpCounters(1);
+    const qint64 taken = after.received - before.received;
+    const qint64 dropped = after.bufferDrops - before.bufferDrops;
+    EXPECT_GT(taken, 10000);
+    EXPECT_LT(dropped * 10, taken + dropped) << dropped << " of " << taken + dropped << " dropped";
+    EXPECT_TRUE(staysQuiet(
+        raiser,
+        [](const ordered_json& line) {
+            return textOf(line, "event") == "peer" && !flagOf(line, "online");
+        },
+        mark, 0));
+
+    expectReply(raiser, QStringLiteral("clear ") + QString::fromStdString(alarmId));
+    EXPECT_TRUE(velmora::test::waitUntil([&] { return !takenOver(*window, *screen); }, 5000))
+        << describe(*window);
+    EXPECT_TRUE(windowed.running()) << utf8(windowed.output());
+    EXPECT_EQ(raiser.endInputAndWait(), 0) << raiser.transcript();
+}

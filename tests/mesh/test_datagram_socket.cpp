@@ -42,9 +42,9 @@ protected:
     }
 
     // Everything waiting, read in one go once it has all arrived.
-    std::vector<Received> receiveAll(int stopAfter = -1) {
+    std::vector<Received> receiveWaiting(int stopAfter = -1) {
         std::vector<Received> got;
-        socket->receiveAll([&](QByteArrayView datagram, const QHostAddress& sender) {
+        socket->receiveWaiting([&](QByteArrayView datagram, const QHostAddress& sender) {
             got.push_back({datagram.toByteArray(), sender});
             return static_cast<int>(got.size()) != stopAfter;
         });
@@ -70,20 +70,20 @@ TEST_P(DatagramSocketTest, ReadsEveryWaitingDatagramWhole) {
     QThread::msleep(50);
     pump();
     EXPECT_GE(wakeUps, 1);
-    const std::vector<Received> got = receiveAll();
+    const std::vector<Received> got = receiveWaiting();
     ASSERT_EQ(got.size(), sent.size());
     for (std::size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(got[i].datagram, sent[i]) << "datagram " << i;
         EXPECT_EQ(got[i].sender, kOther);
     }
-    EXPECT_TRUE(receiveAll().empty());
+    EXPECT_TRUE(receiveWaiting().empty());
 }
 
 TEST_P(DatagramSocketTest, StopsAtOnceWhenTheReaderSaysSo) {
     for (int i = 0; i < 5; ++i)
         sendFromOther(QByteArray::number(i));
     QThread::msleep(50);
-    const std::vector<Received> got = receiveAll(2);
+    const std::vector<Received> got = receiveWaiting(2);
     ASSERT_EQ(got.size(), 2u) << "no call after the reader said stop";
     EXPECT_EQ(got[1].datagram, QByteArray("1"));
 }
@@ -103,7 +103,7 @@ TEST_P(DatagramSocketTest, SendsToADestinationAndSharesThePortForBroadcasts) {
     EXPECT_EQ(other.receiveDatagram().data(), QByteArray("to other"));
     const auto heard = [](DatagramSocket& s) {
         QList<QByteArray> got;
-        s.receiveAll([&](QByteArrayView d, const QHostAddress&) {
+        s.receiveWaiting([&](QByteArrayView d, const QHostAddress&) {
             got.append(d.toByteArray());
             return true;
         });
@@ -139,7 +139,7 @@ TEST(LinuxDatagramSocketStream, IsReadInBatchesAndTheSocketListensAgainAfterIt) 
     int wakeUps = 0;
     QObject::connect(socket.get(), &DatagramSocket::readable, [&] {
         ++wakeUps;
-        socket->receiveAll([&](QByteArrayView datagram, const QHostAddress&) {
+        socket->receiveWaiting([&](QByteArrayView datagram, const QHostAddress&) {
             got.append(datagram.toByteArray());
             return true;
         });
@@ -165,6 +165,58 @@ TEST(LinuxDatagramSocketStream, IsReadInBatchesAndTheSocketListensAgainAfterIt) 
     other.writeDatagram("alone", QHostAddress::LocalHost, kTestPort);
     pump(200);
     EXPECT_EQ(got, QList<QByteArray>{"alone"});
+}
+
+} // namespace
+
+namespace {
+
+// A flood of 5000 datagrams a second (1000 bytes each, more than the kernel's default queue
+// holds in 50 ms): the timed reads come sooner, none is lost, and no read takes more than its
+// bound, so the event loop gets its turn between them.
+TEST(LinuxDatagramSocketStream, AFloodIsReadBeforeTheQueueFillsInBoundedReads) {
+    auto socket = LinuxDatagramSocket::bind(kTestPort);
+    ASSERT_TRUE(socket);
+    QUdpSocket other;
+    ASSERT_TRUE(other.bind(kOther, 0));
+    int got = 0;
+    int largestRead = 0;
+    QObject::connect(socket.get(), &DatagramSocket::readable, [&] {
+        int read = 0;
+        socket->receiveWaiting([&](QByteArrayView, const QHostAddress&) {
+            ++read;
+            return true;
+        });
+        got += read;
+        largestRead = std::max(largestRead, read);
+    });
+
+    constexpr int kPerMs = 5;
+    constexpr int kFlood = 3000;
+    int sent = 0;
+    QTimer sender;
+    sender.setTimerType(Qt::PreciseTimer);
+    const QByteArray datagram(1000, 'f');
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        for (int i = 0; i < kPerMs && sent < kFlood; ++i, ++sent)
+            other.writeDatagram(datagram, QHostAddress::LocalHost, kTestPort);
+        if (sent == kFlood)
+            sender.stop();
+    });
+    sender.start(1);
+    pump(kFlood / kPerMs + 300);
+    ASSERT_EQ(sent, kFlood);
+    EXPECT_EQ(got, kFlood) << "the queue overflowed";
+
+    // 300 datagrams waiting at once are read in two turns.
+    for (int i = 0; i < 300; ++i)
+        other.writeDatagram("w", QHostAddress::LocalHost, kTestPort);
+    QThread::msleep(50);
+    got = 0;
+    largestRead = 0;
+    pump(200);
+    EXPECT_EQ(got, 300);
+    EXPECT_LE(largestRead, 256);
 }
 
 } // namespace

@@ -169,12 +169,12 @@ TEST_F(MeshTest, ADeviceThatMissedTheClearIsAnsweredAtMostEvery2Seconds) {
     EXPECT_TRUE(bea.mesh->alarms().isEmpty());
 }
 
-TEST_F(MeshTest, AClearIsRememberedFor600Seconds) {
+TEST_F(MeshTest, AClearIsRememberedFor7200Seconds) {
     Device& ana = started("Ana");
     ana.mesh->handle(incoming(MsgType::alarm, "p1", QStringLiteral("p1-1")));
     ana.mesh->handle(incoming(MsgType::clear, "p2", QStringLiteral("p1-1")));
     EXPECT_EQ(ana.mesh->clearedBy(QStringLiteral("p1-1")), QStringLiteral("Name of p2"));
-    clock.advance(599s);
+    clock.advance(7199s);
     ana.mesh->handle(incoming(MsgType::alarm, "p1", QStringLiteral("p1-1")));
     EXPECT_TRUE(ana.mesh->alarms().isEmpty());
     clock.advance(2s);

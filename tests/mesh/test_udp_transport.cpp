@@ -1,5 +1,7 @@
 #include "mesh/udp_transport.h"
 
+#include "mesh/datagram_intake.h"
+
 #include "mesh_fixture.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,29 @@ TEST_F(TransportTest, SealsOnceAndDeliversWhatOpensWithSenderAndSealingTime) {
     EXPECT_EQ(received[1].from, QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(received[1].viaRelay);
     EXPECT_EQ(received[1].sealedAt, sealedAt);
+}
+
+// The largest message this system sends seals to a few KiB; what is larger is refused unread,
+// however genuine, and a copy of a sealed datagram is taken once.
+TEST_F(TransportTest, TakesOneCopyOfEachSealAndNothingLargerThan16KiB) {
+    auto a = transport();
+    runTask(a->start());
+    Probe probe(kCode);
+    const auto sealedOf = [&](qsizetype nameLength) {
+        Msg hello = helloFrom("big");
+        hello.n = QString(nameLength, u'n');
+        return probe.key.seal(hello.encode(), clock.now());
+    };
+    QByteArray largest = sealedOf(12'000);
+    for (qsizetype name = 12'000; largest.size() <= kLargestMeshDatagram; name += 1)
+        largest = sealedOf(name);
+    const QByteArray fits = sealedOf(2'000);
+    probe.sendRaw(largest);
+    probe.sendRaw(fits);
+    probe.sendRaw(fits);
+    pump();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].msg.n.size(), 2'000);
 }
 
 TEST_F(TransportTest, DropsWhatDoesNotOpenOrDecodeAndKeepsReceiving) {

@@ -85,6 +85,84 @@ TEST(JsonObjectView, AgreesWithTheFullParserOnEveryDocument) {
     }
 }
 
+// Long texts are scanned eight bytes at a time: whatever ends a plain run (a quote, an escape,
+// a control character, a multi-byte character, a broken one) is found at every offset.
+TEST(JsonObjectView, FindsWhatEndsAPlainTextAtEveryOffset) {
+    for (const std::string special : {"\"", "\\n", "\t", "\xc3\xb1", "\xc3", "\x7f"}) {
+        for (std::size_t offset = 0; offset < 24; ++offset) {
+            const std::string text = std::string(offset, 'a') + special + std::string(13, 'b');
+            const std::string doc = "{\"x\":\"" + text + "\",\"y\":1}";
+            SCOPED_TRACE(doc);
+            const auto dom = nlohmann::ordered_json::parse(doc, nullptr, false);
+            const auto view =
+                JsonObjectView::parse(QByteArrayView(doc.data(), qsizetype(doc.size())));
+            ASSERT_EQ(view.has_value(), dom.is_object());
+            if (view) {
+                ASSERT_NE(view->find("x"), nullptr);
+                EXPECT_EQ(view->find("x")->text, dom.at("x").get<std::string>());
+            }
+        }
+    }
+}
+
+struct LimitCase {
+    const char* name;
+    std::string json;
+    bool taken;
+};
+
+std::string nestedLists(int levels) {
+    return "{\"x\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
+
+std::string members(int count, bool flat) {
+    std::string doc = flat ? "{" : "{ ";
+    for (int i = 0; i < count; ++i)
+        doc += (i ? ",\"" : "\"") + std::to_string(i) + "\":1";
+    return doc + "}";
+}
+
+// Past the limits a document is refused whichever reader meets it, and at once: what lies
+// beyond the first value too many is never read (the nesting below is not even closed).
+const LimitCase kLimitCases[] = {
+    {"nesting at the limit", nestedLists(4), true},
+    {"nesting one level deeper", nestedLists(5), false},
+    {"endless nesting", "{\"x\":" + std::string(100'000, '['), false},
+    {"endless nested objects",
+     "{\"a\":" +
+         [] {
+             std::string s;
+             for (int i = 0; i < 20'000; ++i)
+                 s += "{\"a\":";
+             return s;
+         }(),
+     false},
+    {"a list of values at the limit", "{\"x\":[1,2,3,4,5,6,7,8,9,10]}", true},
+    {"members at the limit, flat", members(32, true), true},
+    {"one member more, flat", members(33, true), false},
+    {"members at the limit, with blanks", members(32, false), true},
+    {"one member more, with blanks", members(33, false), false},
+    {"a list past the limit",
+     "{\"x\":[1" +
+         [] {
+             std::string s;
+             for (int i = 0; i < 40; ++i)
+                 s += ",1";
+             return s;
+         }() +
+         "]}",
+     false},
+};
+
+TEST(JsonObjectView, RefusesWhatGoesPastTheLimitsOfADatagram) {
+    for (const LimitCase& c : kLimitCases) {
+        SCOPED_TRACE(c.name);
+        const auto view = JsonObjectView::parse(
+            QByteArrayView(c.json.data(), qsizetype(c.json.size())), kDatagramJsonLimits);
+        EXPECT_EQ(view.has_value(), c.taken);
+    }
+}
+
 TEST(JsonObjectView, ARepeatedKeyGivesItsLastValue) {
     const auto view = JsonObjectView::parse(QByteArrayView(R"({"x":1,"y":true,"x":"two"})"));
     ASSERT_TRUE(view);

@@ -63,6 +63,16 @@ Dialog {
             value: updateState.percent / 100
         }
         Label {
+            objectName: "updateReason"
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            visible: text.length > 0
+            text: updateState.reason
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: Qt.rgba(1, 1, 1, 0.7)
+        }
+        Label {
             objectName: "updateChecked"
             Layout.fillWidth: true
             Layout.topMargin: 10

@@ -32,6 +32,8 @@ class UpdateDialogState : public QObject {
     Q_PROPERTY(bool inPlace READ inPlace NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString body READ body NOTIFY changed)
+    // Why the update failed, as the step that failed put it; empty before.
+    Q_PROPERTY(QString reason READ reason NOTIFY changed)
     Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY changed)
     Q_PROPERTY(bool showsChecked READ showsChecked NOTIFY changed)
     // While downloading and installing the dialog has no way out.
@@ -55,6 +57,7 @@ public:
     bool inPlace() const;
     QString title() const;
     QString body() const;
+    QString reason() const { return _phase == Phase::Failed ? _reason : QString(); }
     bool showsProgress() const { return _phase == Phase::Downloading; }
     bool showsChecked() const { return _phase == Phase::Offer && inPlace(); }
     bool hasActions() const { return _phase == Phase::Offer || _phase == Phase::Failed; }
@@ -72,6 +75,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _run();
+    void _fail(const QString& error);
     void _setPhase(Phase phase);
     void _progress(double fraction);
 
@@ -80,6 +84,7 @@ private:
     Strings _strings;
     Phase _phase = Phase::Offer;
     int _percent = 0;
+    QString _reason;
     bool _open = true;
     mutable std::optional<bool> _inPlace;
 };

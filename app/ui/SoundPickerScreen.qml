@@ -25,12 +25,10 @@ Page {
         Material.background: "#1B1E23"
         RowLayout {
             anchors.fill: parent
-            ToolButton {
+            IconButton {
                 objectName: "soundPickerBack"
                 text: "arrow_back"
-                font.family: "Material Icons"
-                font.capitalization: Font.MixedCase
-                font.pixelSize: 24
+                name: Tr.of.back
                 onClicked: screen.navigator.pop()
             }
             Label {

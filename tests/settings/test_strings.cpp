@@ -396,9 +396,9 @@ TEST(PlainTexts, EveryPropertyIsWellFormedInBothLanguages) {
             }
         }
     }
-    // Every plain text is bindable: 86 texts besides the language flag (the port field's error
-    // among them).
-    EXPECT_EQ(texts, 86);
+    // Every plain text is bindable: 97 texts besides the language flag (the port field's error,
+    // the set-up guards and the names for screen readers among them).
+    EXPECT_EQ(texts, 97);
 
     const int muteIndex = meta.indexOfProperty("muteHere");
     ASSERT_GE(muteIndex, 0);

@@ -247,6 +247,7 @@ Page {
                         Layout.fillWidth: true
                         focusPolicy: Qt.StrongFocus
                         text: form.autostartTitle
+                        Accessible.name: form.autostartTitle
                         checked: form.autostart
                         onToggled: form.switchAutostart(checked)
                         Keys.onReturnPressed: toggle(), toggled()

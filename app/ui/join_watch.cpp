@@ -10,21 +10,22 @@ namespace {
 constexpr std::chrono::seconds kQuietAfterJoin{30};
 } // namespace
 
-JoinWatch::JoinWatch(QObject* parent)
-    : QObject(parent), _now([] { return QDateTime::currentDateTimeUtc(); }) {}
+JoinWatch::JoinWatch(QObject* parent) : QObject(parent) {}
 
 void JoinWatch::setMesh(MeshService* mesh) {
     if (rewatch(_mesh, mesh, &MeshService::changed, this, &JoinWatch::_judge))
         _judge();
 }
 
-void JoinWatch::setClock(std::function<QDateTime()> now) {
-    _now = std::move(now);
+void JoinWatch::setClock(Clock& clock) {
+    _clock = &clock;
+    _deadline.reset();
     _judge();
 }
 
 void JoinWatch::joined() {
-    _joinedAt = _now();
+    _joinedAt = _clock->now();
+    _deadline = _clock->after(kQuietAfterJoin, [this] { _judge(); });
     _judge();
 }
 
@@ -33,10 +34,12 @@ bool JoinWatch::_anyoneHeard() const {
 }
 
 void JoinWatch::_judge() {
-    if (_joinedAt.isValid() && _anyoneHeard())
+    if (_joinedAt.isValid() && _anyoneHeard()) {
         _joinedAt = QDateTime();
+        _deadline.reset();
+    }
     const bool unheard =
-        _joinedAt.isValid() && _now() >= _joinedAt.addSecs(kQuietAfterJoin.count());
+        _joinedAt.isValid() && _clock->now() >= _joinedAt.addSecs(kQuietAfterJoin.count());
     if (unheard == _unheard)
         return;
     _unheard = unheard;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/timer_clock.h"
 #include "mesh/mesh_service.h"
 
 #include <QDateTime>
@@ -7,14 +8,14 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
+#include <memory>
 
 namespace velmora {
 
 // After this device joined a facility with a typed code: whether 30 s have passed without any
-// other device of that code heard, which most often means the code was mistyped. Judged again
-// on every change of the mesh, which reports at least once a second; once a device is heard
-// the question is settled until the next join.
+// other device of that code heard, which most often means the code was mistyped. Judged when
+// the 30 s are up and on every change of the mesh; once a device is heard the question is
+// settled until the next join.
 class JoinWatch : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,8 +27,8 @@ public:
 
     MeshService* mesh() const { return _mesh; }
     void setMesh(MeshService* mesh);
-    // Replaces the system's time (tests move time by hand).
-    void setClock(std::function<QDateTime()> now);
+    // Replaces the system's time (tests move time by hand); the clock outlives the watch.
+    void setClock(Clock& clock);
 
     bool unheard() const { return _unheard; }
 
@@ -42,7 +43,9 @@ private:
     bool _anyoneHeard() const;
 
     QPointer<MeshService> _mesh;
-    std::function<QDateTime()> _now;
+    SystemClock _systemClock;
+    Clock* _clock = &_systemClock;
+    std::unique_ptr<PendingTimer> _deadline;
     QDateTime _joinedAt;
     bool _unheard = false;
 };

@@ -280,6 +280,9 @@ QCoro::Task<> SettingsForm::_save() {
         .name = _name, .location = _location, .port = *port, .extraTargets = targets};
     change.code = code;
     const QPointer<MeshService> mesh = _mesh;
+    // Told first: a completed set-up replaces this screen while the change is announced.
+    if (joining)
+        Q_EMIT joinedFacility();
     const std::optional<QString> failure = co_await settings.update(change);
     if (!failure && restart && mesh)
         co_await mesh->restartTransport();
@@ -288,8 +291,6 @@ QCoro::Task<> SettingsForm::_save() {
     Q_EMIT changed();
     if (failure)
         Q_EMIT saveFailed(*failure);
-    else if (joining)
-        Q_EMIT joinedFacility();
     else if (!_firstRun)
         Q_EMIT saved();
     Q_EMIT saveFinished();

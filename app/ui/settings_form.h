@@ -149,7 +149,7 @@ Q_SIGNALS:
     void saveFinished();
     // A save was refused for the marked fields.
     void saveRefused();
-    // The device took the facility code typed at set-up.
+    // The device is taking the facility code typed at set-up.
     void joinedFacility();
 
 private:

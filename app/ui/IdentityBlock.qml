@@ -51,7 +51,7 @@ ColumnLayout {
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
-                opacity: block.form.previewLocationIsHint ? 0.8 : 1
+                opacity: block.form.previewLocationIsHint ? 0.88 : 1
             }
             Label {
                 objectName: "previewFrom"
@@ -60,7 +60,7 @@ ColumnLayout {
                 font.pixelSize: 18
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                opacity: block.form.previewFromIsHint ? 0.8 : 1
+                opacity: block.form.previewFromIsHint ? 0.88 : 1
             }
         }
     }

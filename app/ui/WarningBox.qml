@@ -10,7 +10,7 @@ Rectangle {
 
     implicitHeight: row.implicitHeight + 24
     radius: 12
-    // White on it reads at 5.0:1; the Material orange of the home button would give 3.6:1.
+    // White on it reads at 5.8:1; on the brighter #E65100 it read at 3.8:1.
     color: "#B33F00"
     Accessible.role: Accessible.StaticText
     Accessible.name: text

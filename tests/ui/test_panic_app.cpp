@@ -161,7 +161,7 @@ TEST(PanicApp, BannerAndButtonFollowPeersDrillAndLanguage) {
     drill.drill = true;
     device.update(drill);
     EXPECT_EQ(button->property("label").toString(), QStringLiteral("DRILL"));
-    EXPECT_EQ(button->property("color").value<QColor>(), QColor(0xEF, 0x6C, 0x00));
+    EXPECT_EQ(button->property("color").value<QColor>(), QColor(0xB8, 0x4D, 0x00));
 
     SettingsChange spanish;
     spanish.language = QStringLiteral("es");

@@ -35,26 +35,7 @@ Page {
     }
 
     // A control that keys reach scrolls into sight.
-    Connections {
-        target: screen.Window.window
-        function onActiveFocusItemChanged() {
-            const item = screen.Window.activeFocusItem;
-            if (!item || !scroller.contentItem || !item.visible)
-                return;
-            let up = item.parent;
-            while (up && up !== scroller.contentItem)
-                up = up.parent;
-            if (!up)
-                return;
-            const top = item.mapToItem(scroller.contentItem, 0, 0).y - 16;
-            const bottom = top + item.height + 32;
-            if (top < scroller.contentY)
-                scroller.contentY = Math.max(0, top);
-            else if (bottom > scroller.contentY + scroller.height)
-                scroller.contentY = Math.min(scroller.contentHeight - scroller.height,
-                                             bottom - scroller.height);
-        }
-    }
+    FocusFollow { flickable: scroller }
 
     header: ToolBar {
         Material.background: "#1B1E23"

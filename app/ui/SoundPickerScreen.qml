@@ -42,7 +42,10 @@ Page {
         }
     }
 
+    FocusFollow { flickable: soundScroller }
+
     Flickable {
+        id: soundScroller
         objectName: "soundScroller"
         anchors.fill: parent
         contentHeight: groups.implicitHeight + 32

@@ -75,6 +75,7 @@ AppDialog {
             id: laterButton
             objectName: "updateLater"
             Layout.bottomMargin: 8
+            Layout.rightMargin: updateState.offersUpdate || updateState.offersPage ? 0 : 16
             text: Tr.of.updateLater
             flat: true
             onClicked: dialog.close()
@@ -83,7 +84,7 @@ AppDialog {
             objectName: "updateOpenPage"
             Layout.rightMargin: 16
             Layout.bottomMargin: 8
-            visible: !updateState.offersUpdate
+            visible: updateState.offersPage
             text: Tr.of.updateOpenPage
             flat: true
             onClicked: updateState.openPage()

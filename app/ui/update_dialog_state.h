@@ -36,8 +36,11 @@ class UpdateDialogState : public QObject {
     Q_PROPERTY(QString reason READ reason NOTIFY changed)
     Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY changed)
     Q_PROPERTY(bool showsChecked READ showsChecked NOTIFY changed)
-    // While downloading and installing the dialog has no way out.
+    // Only while installing the dialog has no way out: it takes a moment, and the program
+    // ends. A download may take minutes, so Later closes the dialog and nothing is installed.
     Q_PROPERTY(bool hasActions READ hasActions NOTIFY changed)
+    // The website beside Later, when the update cannot or did not go on here.
+    Q_PROPERTY(bool offersPage READ offersPage NOTIFY changed)
     // "Update" when true, else "Open the website", beside "Later".
     Q_PROPERTY(bool offersUpdate READ offersUpdate NOTIFY changed)
 
@@ -60,7 +63,10 @@ public:
     QString reason() const { return _phase == Phase::Failed ? _reason : QString(); }
     bool showsProgress() const { return _phase == Phase::Downloading; }
     bool showsChecked() const { return _phase == Phase::Offer && inPlace(); }
-    bool hasActions() const { return _phase == Phase::Offer || _phase == Phase::Failed; }
+    bool hasActions() const { return _phase != Phase::Installing; }
+    bool offersPage() const {
+        return _phase == Phase::Failed || (_phase == Phase::Offer && !inPlace());
+    }
     bool offersUpdate() const { return _phase == Phase::Offer && inPlace(); }
 
     // Downloads the offer, then installs it and restarts; a failure shows in the dialog.

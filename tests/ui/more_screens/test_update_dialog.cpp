@@ -133,7 +133,8 @@ TEST(UpdateDialog, UpdateDownloadsInstallsAndRestarts) {
     ASSERT_TRUE(scene.click(u"updateNow"_s));
     EXPECT_EQ(state->phase(), Phase::Downloading);
     EXPECT_TRUE(scene.shown(u"updateProgress"_s));
-    EXPECT_EQ(shownButtons(scene), QStringList());
+    // A download may take minutes: Later is there, so the window behind stays usable.
+    EXPECT_EQ(shownButtons(scene), QStringList{u"updateLater"_s});
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == Phase::Installing; }, 10000));
     EXPECT_EQ(scene.text(u"updateBody"_s), Strings().updateInstalling());
@@ -269,7 +270,8 @@ TEST(UpdateDialog, ADialogClosedDuringTheDownloadInstallsNothing) {
     ASSERT_TRUE(scene.offer());
     ASSERT_TRUE(scene.openDialog());
     ASSERT_TRUE(scene.click(u"updateNow"_s));
-    QMetaObject::invokeMethod(scene.dialog(), "close");
+    ASSERT_EQ(scene.state()->phase(), Phase::Downloading);
+    ASSERT_TRUE(scene.later());
     const QString unpacked = QDir(scene.f.dataDir).filePath(u"update/staged/sondrel-1.3.0"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(unpacked); }, 10000));
     QTest::qWait(1500);

@@ -96,7 +96,11 @@ AppDialog {
             visible: updateState.offersUpdate
             text: Tr.of.updateNow
             highlighted: true
-            onClicked: updateState.startUpdate()
+            onClicked: {
+                updateState.startUpdate();
+                // This button goes; the keys stay in the dialog, on Later.
+                laterButton.forceActiveFocus(Qt.TabFocusReason);
+            }
         }
     }
 }

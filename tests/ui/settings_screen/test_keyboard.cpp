@@ -89,6 +89,16 @@ bool tabTo(QQuickWindow& window, const QString& name) {
     return false;
 }
 
+// Whether the named item lies wholly within the scroller's view.
+bool inSight(ShownRoot& root, const QString& name, const QString& scrollerName) {
+    QQuickItem* item = root.item(name);
+    QQuickItem* scroller = root.item(scrollerName);
+    if (!item || !scroller)
+        return false;
+    const QRectF seen = item->mapRectToItem(scroller, QRectF(0, 0, item->width(), item->height()));
+    return seen.top() >= 0 && seen.bottom() <= scroller->height();
+}
+
 } // namespace
 
 TEST(Keyboard, TheFirstRunIsReachedInReadingOrderAndEveryStopHasAName) {
@@ -129,6 +139,11 @@ TEST(Keyboard, EverySettingReachedWithTabOnceItsSectionIsOpen) {
                                u"autostartSwitch"_s, u"quitTile"_s,          u"sectionHeader"_s,
                                u"portField"_s,       u"targetsField"_s,      u"historyTile"_s});
     EXPECT_TRUE(walk.unnamed.isEmpty()) << walk.unnamed.join(u", "_s).toStdString();
+    // At 1024 x 600 the list is far longer than the window: each stop comes into sight.
+    for (const QString& name : {u"historyTile"_s, u"quitTile"_s, u"facilityRenew"_s}) {
+        ASSERT_TRUE(tabTo(root.window, name));
+        EXPECT_TRUE(inSight(root, name, u"settingsScroller"_s)) << name.toStdString();
+    }
 }
 
 TEST(Keyboard, FromFirstStartToARaisedAlarmWithoutThePointer) {
@@ -251,4 +266,48 @@ TEST(JoinWatch, ANewFacilityIsNoJoin) {
     s.clock.advance(std::chrono::seconds(40));
     QTest::qWait(20);
     EXPECT_FALSE(root.shown(u"joinUnheard"_s));
+}
+
+TEST(Keyboard, HomeSoundPickerAndHistoryAreWalkedInOrderWithNames) {
+    QAccessible::setActive(true);
+    ScreenServices s;
+    s.configure();
+    ShownRoot root(s, 1024, 600);
+    ASSERT_TRUE(root.ok);
+    Walk walk = tabThrough(root.window);
+    expectInOrder(walk.order, {u"historyAction"_s, u"settingsAction"_s, u"alarmButton"_s});
+    EXPECT_TRUE(walk.unnamed.isEmpty()) << walk.unnamed.join(u", "_s).toStdString();
+
+    // The sound picker, from the settings' sound tile.
+    ASSERT_TRUE(tabTo(root.window, u"settingsAction"_s));
+    pressSpace(root.window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.shown(u"soundSection"_s); }, 2000));
+    root.item(u"soundSection"_s)->setProperty("expanded", true);
+    root.item(u"soundTile"_s)->forceActiveFocus(Qt::TabFocusReason);
+    pressSpace(root.window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.shown(u"soundPickerBack"_s); }, 2000));
+    QTest::qWait(400); // the push has ended
+    walk = tabThrough(root.window);
+    expectInOrder(walk.order, {u"soundPickerBack"_s, u"soundRow_yelp"_s, u"soundToggle_yelp"_s,
+                               u"soundRow_wail"_s, u"soundRow_pulse"_s, u"soundRow_swell"_s,
+                               u"soundToggle_swell"_s});
+    EXPECT_TRUE(walk.unnamed.isEmpty()) << walk.unnamed.join(u", "_s).toStdString();
+    // The last row, far below the fold, is scrolled into sight.
+    ASSERT_TRUE(tabTo(root.window, u"soundRow_swell"_s));
+    EXPECT_TRUE(inSight(root, u"soundRow_swell"_s, u"soundScroller"_s));
+
+    // Back twice with the keys, then the history.
+    ASSERT_TRUE(tabTo(root.window, u"soundPickerBack"_s));
+    pressSpace(root.window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !root.shown(u"soundPickerBack"_s); }, 2000));
+    ASSERT_TRUE(tabTo(root.window, u"backAction"_s));
+    pressSpace(root.window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !root.shown(u"backAction"_s); }, 2000));
+    ASSERT_TRUE(tabTo(root.window, u"historyAction"_s));
+    QTest::keyClick(&root.window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root.shown(u"historyBack"_s); }, 2000));
+    QTest::qWait(400);
+    walk = tabThrough(root.window);
+    expectInOrder(walk.order, {u"historyBack"_s});
+    EXPECT_TRUE(walk.unnamed.isEmpty()) << walk.unnamed.join(u", "_s).toStdString();
 }

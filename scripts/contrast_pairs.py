@@ -25,6 +25,8 @@ PAIRS = [
     ("field hints (the style's hint colour)", "#FFFFFF", 0.5, PAGE, "text"),
     ("field errors", "#EF6F6C", 1.0, PAGE, "text"),
     ("filled buttons: Start, Save, Join, Update, EN/ES chosen", "#FFFFFF", 1.0, BLUE, "text"),
+    # The style's own paler blue for a checked filled button, which no button uses any more.
+    # ("checked filled button", "#FFFFFF", 1.0, "#1B80F2", "text") reads 3.9:1.
     ("flat buttons: Later, Cancel, EN/ES not chosen", "#FFFFFF", 1.0, DIALOG, "text"),
     ("Copy, Test buttons", "#90CAF9", 1.0, PAGE, "text"),
     ("Quit tile", "#EF5350", 1.0, PAGE, "text"),

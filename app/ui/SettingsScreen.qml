@@ -72,19 +72,27 @@ Page {
                     objectName: "language_en"
                     text: "EN"
                     Accessible.name: Tr.of.languageEnglish
-                    flat: !checked
-                    highlighted: checked
-                    checked: form.languageIndex === 0
-                    onClicked: if (!checked) form.chooseLanguage("en")
+                    // Not `checked`: the style draws a checked filled button in a paler blue,
+                    // where white reads at 3.9:1.
+                    readonly property bool chosen: form.languageIndex === 0
+                    flat: !chosen
+                    highlighted: chosen
+                    Accessible.checkable: true
+                    Accessible.checked: chosen
+                    onClicked: if (!chosen) form.chooseLanguage("en")
                 }
                 AppButton {
                     objectName: "language_es"
                     text: "ES"
                     Accessible.name: Tr.of.languageSpanish
-                    flat: !checked
-                    highlighted: checked
-                    checked: form.languageIndex === 1
-                    onClicked: if (!checked) form.chooseLanguage("es")
+                    // Not `checked`: the style draws a checked filled button in a paler blue,
+                    // where white reads at 3.9:1.
+                    readonly property bool chosen: form.languageIndex === 1
+                    flat: !chosen
+                    highlighted: chosen
+                    Accessible.checkable: true
+                    Accessible.checked: chosen
+                    onClicked: if (!chosen) form.chooseLanguage("es")
                 }
             }
         }

@@ -233,6 +233,6 @@ TEST(SettingsScreen, LanguageSwitchRedrawsInSpanish) {
     ASSERT_TRUE(root.click(u"language_es"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return root.text(u"screenTitle"_s) == u"Ajustes"_s; }, 2000));
     EXPECT_EQ(s.settings->language(), u"es"_s);
-    EXPECT_TRUE(root.item(u"language_es"_s)->property("checked").toBool());
-    EXPECT_FALSE(root.item(u"language_en"_s)->property("checked").toBool());
+    EXPECT_TRUE(root.item(u"language_es"_s)->property("chosen").toBool());
+    EXPECT_FALSE(root.item(u"language_en"_s)->property("chosen").toBool());
 }

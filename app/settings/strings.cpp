@@ -212,4 +212,17 @@ QString Strings::updateBody(const QString& version, int megabytes) const {
            u" MB). The app closes for a moment and opens again by itself."_s;
 }
 
+QString Strings::targetsBad(const QString& targets) const {
+    return _spanish ? u"No es una dirección IPv4 ni un nombre de equipo: "_s + targets
+                    : u"Not an IPv4 address or a host name: "_s + targets;
+}
+
+QString Strings::playSound(const QString& name) const {
+    return (_spanish ? u"Escuchar "_s : u"Play "_s) + name;
+}
+
+QString Strings::stopSound(const QString& name) const {
+    return (_spanish ? u"Detener "_s : u"Stop "_s) + name;
+}
+
 } // namespace velmora

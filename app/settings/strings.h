@@ -105,6 +105,18 @@ class Strings {
     Q_PROPERTY(QString updateInstalling READ updateInstalling CONSTANT)
     Q_PROPERTY(QString updateFailed READ updateFailed CONSTANT)
     Q_PROPERTY(QString updateNotHere READ updateNotHere CONSTANT)
+    // Set-up guards, confirmations and the names screen readers give controls.
+    Q_PROPERTY(QString locationMissing READ locationMissing CONSTANT)
+    Q_PROPERTY(QString nameMissing READ nameMissing CONSTANT)
+    Q_PROPERTY(QString startWithComputer READ startWithComputer CONSTANT)
+    Q_PROPERTY(QString quitAsk READ quitAsk CONSTANT)
+    Q_PROPERTY(QString quitAskBody READ quitAskBody CONSTANT)
+    Q_PROPERTY(QString quitYes READ quitYes CONSTANT)
+    Q_PROPERTY(QString joinUnheard READ joinUnheard CONSTANT)
+    Q_PROPERTY(QString back READ back CONSTANT)
+    Q_PROPERTY(QString languageEnglish READ languageEnglish CONSTANT)
+    Q_PROPERTY(QString languageSpanish READ languageSpanish CONSTANT)
+    Q_PROPERTY(QString facilityQrName READ facilityQrName CONSTANT)
 
 public:
     // English.
@@ -210,6 +222,19 @@ public:
     QString updateInstalling() const;
     QString updateFailed() const;
     QString updateNotHere() const;
+    // Set-up guards, confirmations and the names screen readers give controls.
+    QString locationMissing() const;
+    QString nameMissing() const;
+    // The autostart switch where the platform is not Windows.
+    QString startWithComputer() const;
+    QString quitAsk() const;
+    QString quitAskBody() const;
+    QString quitYes() const;
+    QString joinUnheard() const;
+    QString back() const;
+    QString languageEnglish() const;
+    QString languageSpanish() const;
+    QString facilityQrName() const;
 
     // Formatted texts. Numbers are written in plain decimal.
     Q_INVOKABLE QString from(const QString& name) const;
@@ -240,6 +265,10 @@ public:
     Q_INVOKABLE QString historyCleared(const QString& clock, const QString& by) const;
     Q_INVOKABLE QString updateDownloading(int percent) const;
     Q_INVOKABLE QString updateBody(const QString& version, int megabytes) const;
+    // The extra targets that are neither an IPv4 address nor a host name, joined with ", ".
+    Q_INVOKABLE QString targetsBad(const QString& targets) const;
+    Q_INVOKABLE QString playSound(const QString& name) const;
+    Q_INVOKABLE QString stopSound(const QString& name) const;
 
 private:
     QString _pick(QStringView es, QStringView en) const { return (_spanish ? es : en).toString(); }

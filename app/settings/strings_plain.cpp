@@ -306,4 +306,43 @@ QString Strings::updateNotHere() const {
                  u"the website.");
 }
 
+// Set-up guards, confirmations and the names screen readers give controls.
+QString Strings::locationMissing() const {
+    return _pick(u"Escribe dónde está este equipo: se muestra en cada alarma que salga de aquí.",
+                 u"Type where this computer is: every alarm from here shows it.");
+}
+QString Strings::nameMissing() const {
+    return _pick(u"Escribe un nombre para este equipo.", u"Type a name for this computer.");
+}
+QString Strings::startWithComputer() const {
+    return _pick(u"Iniciar con el equipo", u"Start with the computer");
+}
+QString Strings::quitAsk() const {
+    return _pick(u"¿Cerrar Velmora?", u"Quit Velmora?");
+}
+QString Strings::quitAskBody() const {
+    return _pick(u"Este equipo no recibirá alarmas hasta que Velmora se inicie de nuevo.",
+                 u"This computer will not receive alarms until Velmora is started again.");
+}
+QString Strings::quitYes() const {
+    return _pick(u"Cerrar", u"Quit");
+}
+QString Strings::joinUnheard() const {
+    return _pick(u"Aún no se ha oído ningún otro equipo con este código: revisa el código",
+                 u"No other computer with this code has been heard yet: check the code");
+}
+QString Strings::back() const {
+    return _pick(u"Atrás", u"Back");
+}
+QString Strings::languageEnglish() const {
+    return _pick(u"Inglés", u"English");
+}
+QString Strings::languageSpanish() const {
+    return _pick(u"Español", u"Spanish");
+}
+QString Strings::facilityQrName() const {
+    return _pick(u"Código QR del lugar, para agregar un celular",
+                 u"QR code of the facility, to add a phone");
+}
+
 } // namespace velmora

@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora
 
-// A yes-or-no question; tapping outside counts as no.
-Dialog {
+// A yes-or-no question; tapping outside or Escape counts as no.
+AppDialog {
     id: dialog
 
     property string body
@@ -14,42 +13,34 @@ Dialog {
 
     signal answered(bool yes)
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 480, 480)
-    modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    // The overlay sits outside the root, so the theme is given again here.
-    Material.theme: Material.Dark
-    Material.accent: "#64B5F6"
-    background: Rectangle {
-        color: "#23262B"
-        radius: 8
-    }
-    Overlay.modal: Rectangle { color: "#99000000" }
 
     onAboutToShow: yes = false
+    onOpened: noButton.forceActiveFocus(Qt.TabFocusReason)
     onClosed: answered(yes)
 
     contentItem: Label {
         text: dialog.body
         wrapMode: Text.Wrap
+        font.pixelSize: 15
     }
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
+        AppButton {
+            id: noButton
             objectName: "confirmNo"
+            Layout.bottomMargin: 8
             text: Tr.of.cancel
             flat: true
             onClicked: dialog.close()
         }
-        Button {
+        AppButton {
             objectName: "confirmYes"
             Layout.rightMargin: 16
+            Layout.bottomMargin: 8
             text: dialog.yesText
             highlighted: true
-            Material.accent: "#1565C0"
             onClicked: {
                 dialog.yes = true;
                 dialog.close();

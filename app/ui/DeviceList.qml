@@ -31,6 +31,10 @@ Item {
             width: ListView.view.width
             height: 60
             spacing: 16
+            Accessible.role: Accessible.ListItem
+            Accessible.name: row.modelData.subtitle.length > 0
+                             ? row.modelData.title + ", " + row.modelData.subtitle
+                             : row.modelData.title
 
             Text {
                 Layout.leftMargin: 12
@@ -38,6 +42,7 @@ Item {
                 font.family: "Material Icons"
                 font.pixelSize: 28
                 color: row.modelData.iconColor
+                Accessible.ignored: true
             }
             ColumnLayout {
                 Layout.fillWidth: true

@@ -13,6 +13,9 @@ ColumnLayout {
     required property MeshService mesh
     readonly property alias actions: codeActions
 
+    // The device has taken another facility's code.
+    signal joined()
+
     visible: codeActions.code.length > 0
     spacing: 12
 
@@ -34,6 +37,8 @@ ColumnLayout {
         Layout.preferredWidth: 200
         Layout.preferredHeight: 200
         text: codeActions.joinLink
+        Accessible.role: Accessible.Graphic
+        Accessible.name: Tr.of.facilityQrName
     }
     TextEdit {
         objectName: "facilityCodeText"
@@ -49,10 +54,11 @@ ColumnLayout {
         font.weight: 600
         font.letterSpacing: 1.5
     }
-    Button {
+    AppButton {
         objectName: "facilityCopy"
         Layout.alignment: Qt.AlignHCenter
         flat: true
+        text: Tr.of.facilityCopy
         contentItem: Row {
             spacing: 8
             Text {
@@ -79,25 +85,25 @@ ColumnLayout {
     Flow {
         Layout.fillWidth: true
         spacing: 8
-        Button {
+        AppButton {
             objectName: "facilityJoinOther"
             text: Tr.of.facilityJoinOther
             flat: true
             background: Rectangle {
                 radius: 18
                 color: "transparent"
-                border.color: Qt.rgba(1, 1, 1, 0.38)
+                border.color: Qt.rgba(1, 1, 1, 0.5)
             }
             onClicked: joinDialog.open()
         }
-        Button {
+        AppButton {
             objectName: "facilityRenew"
             text: Tr.of.facilityRenew
             flat: true
             background: Rectangle {
                 radius: 18
                 color: "transparent"
-                border.color: Qt.rgba(1, 1, 1, 0.38)
+                border.color: Qt.rgba(1, 1, 1, 0.5)
             }
             onClicked: renewDialog.open()
         }
@@ -122,7 +128,12 @@ ColumnLayout {
         title: Tr.of.facilityJoinAsk
         body: Tr.of.facilityJoinAskBody(codeActions.displayOf(code))
         yesText: Tr.of.facilityJoinYes
-        onAnswered: yes => { if (yes) codeActions.join(code); }
+        onAnswered: yes => {
+            if (yes) {
+                codeActions.join(code);
+                card.joined();
+            }
+        }
     }
     ConfirmDialog {
         id: renewDialog

@@ -4,16 +4,23 @@ import QtQuick.Layouts
 
 // One option of the facility choice: a radio mark, a title and a line under it; the whole row
 // takes the tap.
-ItemDelegate {
+TileDelegate {
     id: option
 
     property string title
     property string subtitle
     property bool selected: false
 
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: title + ". " + subtitle
+    Accessible.checkable: true
+    Accessible.checked: selected
+
     contentItem: RowLayout {
         spacing: 12
         RadioButton {
+            // The row takes the keys; the mark shows the choice.
+            focusPolicy: Qt.NoFocus
             checked: option.selected
             onClicked: option.clicked()
         }

@@ -23,12 +23,10 @@ Page {
         Material.background: "#1B1E23"
         RowLayout {
             anchors.fill: parent
-            ToolButton {
+            IconButton {
                 objectName: "historyBack"
                 text: "arrow_back"
-                font.family: "Material Icons"
-                font.capitalization: Font.MixedCase
-                font.pixelSize: 24
+                name: Tr.of.back
                 onClicked: screen.navigator.pop()
             }
             Label {
@@ -59,12 +57,26 @@ Page {
         visible: !view.empty
         clip: true
         model: view.rows
+        // Keys scroll it: the rows are to read, not to press.
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        Accessible.name: Tr.of.historyTitle
         ScrollBar.vertical: ScrollBar {}
+        highlightMoveDuration: 0
+        highlight: Rectangle {
+            z: 2
+            color: "transparent"
+            border.width: 3
+            border.color: "#FFD54F"
+            visible: ListView.view ? ListView.view.activeFocus : false
+        }
         delegate: Column {
             id: row
             required property var modelData
             required property int index
             width: ListView.view.width
+            Accessible.role: Accessible.ListItem
+            Accessible.name: modelData.title + ". " + modelData.subtitle
 
             Rectangle {
                 width: parent.width
@@ -75,14 +87,26 @@ Page {
             RowLayout {
                 width: parent.width
                 spacing: 16
-                Text {
+                Item {
                     Layout.leftMargin: 16
                     Layout.alignment: Qt.AlignTop
                     Layout.topMargin: 14
-                    text: row.modelData.drill ? "science" : "warning"
-                    font.family: "Material Icons"
-                    font.pixelSize: 26
-                    color: row.modelData.drill ? "#FFC107" : "#4FC3F7"
+                    implicitWidth: 26
+                    implicitHeight: 26
+                    Accessible.ignored: true
+                    FlaskOutline {
+                        objectName: "drillMark_" + row.index
+                        anchors.fill: parent
+                        visible: row.modelData.drill
+                    }
+                    Text {
+                        objectName: "alarmMark_" + row.index
+                        visible: !row.modelData.drill
+                        text: "warning"
+                        font.family: "Material Icons"
+                        font.pixelSize: 26
+                        color: "#4FC3F7"
+                    }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

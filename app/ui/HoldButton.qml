@@ -2,8 +2,8 @@ import QtQuick
 import Velmora
 
 // Press and hold for `holdFor` ms to fire once; a ring fills while held and runs back on an
-// early release. Held with the pointer, or with Space or Enter once it has the focus: a tap
-// of a key is as harmless as a short click, and losing the focus lets go.
+// early release. Space or Enter held down while it has the focus is a hold too, for the same
+// time; the key's auto-repeat does not count as new presses.
 Item {
     id: button
 
@@ -20,28 +20,40 @@ Item {
     implicitWidth: size
     implicitHeight: size
     activeFocusOnTab: true
-    Accessible.role: Accessible.Button
-    Accessible.name: label
+    // Whether the key hold is under way, so that losing the focus ends it as a release would.
+    property bool keyHeld: false
 
-    function holdsWith(event) {
-        return event.key === Qt.Key_Space || event.key === Qt.Key_Return
-               || event.key === Qt.Key_Enter;
+    Accessible.role: Accessible.Button
+    Accessible.name: sublabel.length > 0 ? label + ", " + sublabel : label
+    Accessible.focusable: true
+
+    function isHoldKey(key) {
+        return key === Qt.Key_Space || key === Qt.Key_Return || key === Qt.Key_Enter;
     }
     Keys.onPressed: event => {
-        if (!holdsWith(event))
+        if (!isHoldKey(event.key))
             return;
         event.accepted = true;
-        if (!event.isAutoRepeat)
-            hold.press();
+        if (event.isAutoRepeat || keyHeld)
+            return;
+        keyHeld = true;
+        hold.press();
     }
     Keys.onReleased: event => {
-        if (!holdsWith(event))
+        if (!isHoldKey(event.key))
             return;
         event.accepted = true;
-        if (!event.isAutoRepeat)
-            hold.release();
+        if (event.isAutoRepeat || !keyHeld)
+            return;
+        keyHeld = false;
+        hold.release();
     }
-    onActiveFocusChanged: if (!activeFocus) hold.release()
+    onActiveFocusChanged: {
+        if (!activeFocus && keyHeld) {
+            keyHeld = false;
+            hold.release();
+        }
+    }
 
     HoldProgress {
         id: hold
@@ -139,25 +151,26 @@ Item {
             objectName: "sublabel"
             anchors.horizontalCenter: parent.horizontalCenter
             text: button.sublabel
-            color: Qt.rgba(1, 1, 1, 0.7)
+            // Nearly white: the drill's orange and the raise blue keep it above 4.5:1.
+            color: Qt.rgba(1, 1, 1, 0.92)
             font.pixelSize: 16
             horizontalAlignment: Text.AlignHCenter
         }
     }
 
-    // The focus ring, outside the glow's brightest part.
+    // Round, as the button is: the ring of keys' focus just outside the progress ring.
     Rectangle {
         objectName: "focusRing"
         anchors.centerIn: parent
-        width: button.size + 8
+        width: button.size + 10
         height: width
         radius: width / 2
-        color: "transparent"
-        border.color: "white"
-        border.width: 3
+        // Only keys give it the focus: a press of the pointer leaves the focus where it was.
         visible: button.activeFocus
+        color: "transparent"
+        border.width: 4
+        border.color: "#FFD54F"
     }
-
     // The whole square takes the press, corners included.
     MouseArea {
         anchors.fill: parent

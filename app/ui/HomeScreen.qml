@@ -14,6 +14,8 @@ Page {
     required property StackView navigator
     // The self-update, when this build has one; the chip stays hidden without it.
     property AppUpdate appUpdate: null
+    // Whether a facility just joined has been heard from; none in tests that do not need it.
+    property JoinWatch joinWatch: null
 
     readonly property bool wide: body.width > 760
 
@@ -42,36 +44,33 @@ Page {
                 }
                 Label {
                     objectName: "deviceLine"
+                    Layout.fillWidth: true
                     text: view.deviceLine
                     font.pixelSize: 12
                     color: Qt.rgba(1, 1, 1, 0.7)
+                    elide: Text.ElideRight
                 }
+                Layout.fillWidth: true
             }
-            Item { Layout.fillWidth: true }
             UpdateChip {
                 objectName: "updateChip"
                 appUpdate: screen.appUpdate
             }
-            ToolButton {
+            IconButton {
                 objectName: "historyAction"
                 text: "history"
-                font.family: "Material Icons"
-                font.pixelSize: 24
-                font.capitalization: Font.MixedCase
-                ToolTip.visible: hovered
-                ToolTip.text: Tr.of.historyTitle
+                name: Tr.of.historyTitle
                 onClicked: screen.navigator.push(Qt.resolvedUrl("HistoryScreen.qml"), {
                     history: view.history, navigator: screen.navigator })
             }
-            ToolButton {
+            IconButton {
                 objectName: "settingsAction"
+                Layout.rightMargin: 4
                 text: "settings"
-                font.family: "Material Icons"
-                font.pixelSize: 24
-                font.capitalization: Font.MixedCase
+                name: Tr.of.settingsTitle
                 onClicked: screen.navigator.push(Qt.resolvedUrl("SettingsScreen.qml"), {
                     settings: screen.settings, mesh: screen.mesh, preview: screen.preview,
-                    navigator: screen.navigator, firstRun: false })
+                    navigator: screen.navigator, firstRun: false, joinWatch: screen.joinWatch })
             }
         }
     }
@@ -100,31 +99,19 @@ Page {
                     icon: view.bannerIcon
                     text: view.bannerText
                 }
-                Rectangle {
+                WarningBox {
                     objectName: "clockWarning"
                     Layout.fillWidth: true
                     visible: view.clockWarning
-                    implicitHeight: warning.implicitHeight + 24
-                    radius: 12
-                    color: "#E65100"
-                    RowLayout {
-                        id: warning
-                        anchors.fill: parent
-                        anchors.margins: 12
-                        spacing: 12
-                        Text {
-                            text: "schedule"
-                            font.family: "Material Icons"
-                            font.pixelSize: 28
-                            color: "white"
-                        }
-                        Text {
-                            Layout.fillWidth: true
-                            text: Tr.of.clockWarning
-                            color: "white"
-                            wrapMode: Text.Wrap
-                        }
-                    }
+                    icon: "schedule"
+                    text: Tr.of.clockWarning
+                }
+                WarningBox {
+                    objectName: "joinUnheard"
+                    Layout.fillWidth: true
+                    visible: screen.joinWatch !== null && screen.joinWatch.unheard
+                    icon: "hearing_disabled"
+                    text: Tr.of.joinUnheard
                 }
                 DeviceList {
                     Layout.fillWidth: true

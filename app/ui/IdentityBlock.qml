@@ -13,12 +13,23 @@ ColumnLayout {
 
     spacing: 12
 
+    // After a refused save: the keys go to the first field that says why.
+    function focusFirstMark() {
+        if (block.form.locationError.length > 0)
+            locationField.input.forceActiveFocus(Qt.TabFocusReason);
+        else if (block.form.nameError.length > 0)
+            nameField.input.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     Rectangle {
         objectName: "previewCard"
         Layout.fillWidth: true
         implicitHeight: card.implicitHeight + 32
         radius: 12
         color: "#1565C0"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: Tr.of.previewCaption + ": " + block.form.previewLocation + ", "
+                         + block.form.previewFrom
         ColumnLayout {
             id: card
             anchors.fill: parent
@@ -27,8 +38,8 @@ ColumnLayout {
             Label {
                 Layout.fillWidth: true
                 text: Tr.of.previewCaption
-                font.pixelSize: 12
-                color: Qt.rgba(1, 1, 1, 0.7)
+                font.pixelSize: 13
+                color: Qt.rgba(1, 1, 1, 0.92)
                 wrapMode: Text.Wrap
             }
             Label {
@@ -40,7 +51,7 @@ ColumnLayout {
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
-                opacity: block.form.previewLocationIsHint ? 0.55 : 1
+                opacity: block.form.previewLocationIsHint ? 0.88 : 1
             }
             Label {
                 objectName: "previewFrom"
@@ -49,27 +60,31 @@ ColumnLayout {
                 font.pixelSize: 18
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                opacity: block.form.previewFromIsHint ? 0.55 : 1
+                opacity: block.form.previewFromIsHint ? 0.88 : 1
             }
         }
     }
     OutlinedField {
+        id: locationField
         objectName: "locationField"
         Layout.fillWidth: true
         label: Tr.of.location
         hint: Tr.of.locationHint
+        error: block.form.locationError
         text: block.form.location
         input.onTextEdited: block.form.location = input.text
     }
     OutlinedField {
+        id: nameField
         objectName: "nameField"
         Layout.fillWidth: true
         label: Tr.of.deviceName
         hint: Tr.of.deviceNameHint
+        error: block.form.nameError
         text: block.form.name
         input.onTextEdited: block.form.name = input.text
     }
-    Button {
+    AppButton {
         objectName: "identitySave"
         visible: block.showSave
         Layout.alignment: Qt.AlignRight

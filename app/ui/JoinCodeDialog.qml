@@ -1,38 +1,27 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora
 
 // Asks for another facility's code. Closes with its normal form, or with nothing when
-// cancelled or tapped outside; a code that is not whole keeps it open with the error.
-Dialog {
+// cancelled or tapped outside; a code that is not whole keeps it open with the error. Enter
+// in the field submits.
+AppDialog {
     id: dialog
 
     required property FacilityCodeActions actions
 
     signal chosen(string code)
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 480, 480)
-    modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: Tr.of.facilityJoin
-    // The overlay sits outside the root, so the theme is given again here.
-    Material.theme: Material.Dark
-    Material.accent: "#64B5F6"
-    background: Rectangle {
-        color: "#23262B"
-        radius: 8
-    }
-    Overlay.modal: Rectangle { color: "#99000000" }
 
     onAboutToShow: {
         field.text = "";
         field.error = "";
-        field.input.forceActiveFocus();
     }
+    // Only a shown popup can take the focus.
+    onOpened: field.input.forceActiveFocus(Qt.TabFocusReason)
 
     function submit() {
         const normal = actions.normalize(field.text);
@@ -53,18 +42,19 @@ Dialog {
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
+        AppButton {
             objectName: "joinCancel"
+            Layout.bottomMargin: 8
             text: Tr.of.cancel
             flat: true
             onClicked: dialog.close()
         }
-        Button {
+        AppButton {
             objectName: "joinSubmit"
             Layout.rightMargin: 16
+            Layout.bottomMargin: 8
             text: Tr.of.facilityJoinYes
             highlighted: true
-            Material.accent: "#1565C0"
             onClicked: dialog.submit()
         }
     }

@@ -20,14 +20,16 @@ ColumnLayout {
 
     Label {
         text: field.label
-        font.pixelSize: 12
-        color: field.error.length > 0 ? "#EF5350" : Qt.rgba(1, 1, 1, 0.7)
+        font.pixelSize: 13
+        color: field.error.length > 0 ? "#EF6F6C" : Qt.rgba(1, 1, 1, 0.75)
     }
     TextField {
         id: input
         Layout.fillWidth: true
         placeholderText: field.hint
         font.letterSpacing: field.monospace ? 1.5 : 0
+        Accessible.name: field.label
+        Accessible.description: field.error.length > 0 ? field.error : field.hint
         leftPadding: 12
         rightPadding: 12
         topPadding: 10
@@ -35,9 +37,9 @@ ColumnLayout {
         background: Rectangle {
             color: "transparent"
             radius: 4
-            border.width: input.activeFocus ? 2 : 1
-            border.color: field.error.length > 0 ? "#EF5350"
-                        : input.activeFocus ? "#64B5F6" : Qt.rgba(1, 1, 1, 0.38)
+            border.width: input.activeFocus ? 3 : field.error.length > 0 ? 2 : 1
+            border.color: input.activeFocus ? "#FFD54F"
+                        : field.error.length > 0 ? "#EF5350" : Qt.rgba(1, 1, 1, 0.5)
         }
         onAccepted: field.submitted()
     }
@@ -53,7 +55,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: field.error
         wrapMode: Text.Wrap
-        font.pixelSize: 12
-        color: "#EF5350"
+        font.pixelSize: 13
+        color: "#EF6F6C"
     }
 }

@@ -20,6 +20,13 @@ Item {
     Material.background: "#111316"
     Material.foreground: "white"
 
+    // Lives with the root: a join made at set-up is watched on the home screen that follows.
+    JoinWatch {
+        id: joinWatch
+        objectName: "joinWatch"
+        mesh: app.mesh
+    }
+
     Binding {
         target: Tr
         property: "language"
@@ -53,7 +60,8 @@ Item {
                 settings: app.settings,
                 mesh: app.mesh,
                 preview: app.preview,
-                navigator: navigator
+                navigator: navigator,
+                joinWatch: joinWatch
             };
             if (app.settings.isConfigured)
                 services.appUpdate = app.appUpdate;

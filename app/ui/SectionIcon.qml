@@ -8,6 +8,7 @@ Rectangle {
     implicitHeight: 40
     radius: 20
     color: Qt.rgba(0.39, 0.71, 0.96, 0.18)
+    Accessible.ignored: true
 
     Text {
         anchors.centerIn: parent

@@ -14,6 +14,8 @@ Page {
     required property SoundPreview preview
     required property StackView navigator
     required property bool firstRun
+    // Told when a typed code is taken, so the home screen can say if nobody answers.
+    property JoinWatch joinWatch: null
     readonly property alias form: form
 
     background: Rectangle { color: "#111316" }
@@ -27,21 +29,24 @@ Page {
         strings: Tr.of
         onSaved: messageBar.show(Tr.of.saved)
         onSaveFailed: reason => messageBar.show(reason)
-        onSaveFinished: if (portError.length > 0) advanced.expanded = true
+        onSaveFinished: if (portError.length > 0 || targetsError.length > 0) advanced.expanded = true
+        onSaveRefused: identity.focusFirstMark()
+        onJoinedFacility: if (screen.joinWatch) screen.joinWatch.joined()
     }
+
+    // A control that keys reach scrolls into sight.
+    FocusFollow { flickable: scroller }
 
     header: ToolBar {
         Material.background: "#1B1E23"
         RowLayout {
             anchors.fill: parent
             anchors.rightMargin: 8
-            ToolButton {
+            IconButton {
                 objectName: "backAction"
                 visible: !screen.firstRun
                 text: "arrow_back"
-                font.family: "Material Icons"
-                font.capitalization: Font.MixedCase
-                font.pixelSize: 24
+                name: Tr.of.back
                 onClicked: screen.navigator.pop()
             }
             Label {
@@ -58,24 +63,36 @@ Page {
                 font.family: "Material Icons"
                 font.pixelSize: 22
                 color: Qt.rgba(1, 1, 1, 0.7)
+                Accessible.ignored: true
             }
             Row {
                 objectName: "languageSwitch"
-                Button {
+                spacing: 4
+                AppButton {
                     objectName: "language_en"
                     text: "EN"
-                    flat: !checked
-                    highlighted: checked
-                    checked: form.languageIndex === 0
-                    onClicked: if (!checked) form.chooseLanguage("en")
+                    Accessible.name: Tr.of.languageEnglish
+                    // Not `checked`: the style draws a checked filled button in a paler blue,
+                    // where white reads at 3.9:1.
+                    readonly property bool chosen: form.languageIndex === 0
+                    flat: !chosen
+                    highlighted: chosen
+                    Accessible.checkable: true
+                    Accessible.checked: chosen
+                    onClicked: if (!chosen) form.chooseLanguage("en")
                 }
-                Button {
+                AppButton {
                     objectName: "language_es"
                     text: "ES"
-                    flat: !checked
-                    highlighted: checked
-                    checked: form.languageIndex === 1
-                    onClicked: if (!checked) form.chooseLanguage("es")
+                    Accessible.name: Tr.of.languageSpanish
+                    // Not `checked`: the style draws a checked filled button in a paler blue,
+                    // where white reads at 3.9:1.
+                    readonly property bool chosen: form.languageIndex === 1
+                    flat: !chosen
+                    highlighted: chosen
+                    Accessible.checkable: true
+                    Accessible.checked: chosen
+                    onClicked: if (!chosen) form.chooseLanguage("es")
                 }
             }
         }
@@ -97,6 +114,7 @@ Page {
             spacing: 16
 
             IdentityBlock {
+                id: identity
                 Layout.fillWidth: true
                 form: form
                 showSave: !screen.firstRun && form.hasFacility
@@ -106,7 +124,7 @@ Page {
                 Layout.fillWidth: true
                 form: form
             }
-            Button {
+            AppButton {
                 objectName: "startButton"
                 visible: screen.firstRun || !form.hasFacility
                 Layout.fillWidth: true
@@ -132,6 +150,7 @@ Page {
                         Layout.fillWidth: true
                         settings: screen.settings
                         mesh: screen.mesh
+                        onJoined: if (screen.joinWatch) screen.joinWatch.joined()
                     }
                 }
                 SettingsSection {
@@ -140,8 +159,9 @@ Page {
                     icon: "notifications_active"
                     title: Tr.of.secSound
                     summary: form.soundSummary
-                    ItemDelegate {
+                    TileDelegate {
                         objectName: "soundTile"
+                        Accessible.name: Tr.of.alarmSound + ". " + form.soundTileText
                         Layout.fillWidth: true
                         onClicked: screen.navigator.push(Qt.resolvedUrl("SoundPickerScreen.qml"), {
                             settings: screen.settings, preview: screen.preview,
@@ -166,6 +186,7 @@ Page {
                                 font.family: "Material Icons"
                                 font.pixelSize: 24
                                 color: Qt.rgba(1, 1, 1, 0.7)
+                                Accessible.ignored: true
                             }
                         }
                     }
@@ -173,9 +194,13 @@ Page {
                         Layout.fillWidth: true
                         form: form
                     }
-                    ItemDelegate {
+                    TileDelegate {
                         objectName: "drillSwitch"
                         Layout.fillWidth: true
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.name: Tr.of.drillMode
+                        Accessible.checkable: true
+                        Accessible.checked: form.drill
                         onClicked: form.setDrill(!form.drill)
                         contentItem: RowLayout {
                             spacing: 12
@@ -191,6 +216,8 @@ Page {
                                 }
                             }
                             Switch {
+                                // The row takes the keys; the switch shows the state.
+                                focusPolicy: Qt.NoFocus
                                 checked: form.drill
                                 onToggled: form.setDrill(checked)
                             }
@@ -204,16 +231,23 @@ Page {
                     title: Tr.of.secComputer
                     summary: form.computerSummary
                     SwitchDelegate {
+                        id: autostartSwitch
                         objectName: "autostartSwitch"
                         Layout.fillWidth: true
-                        text: Tr.of.startWindows
+                        focusPolicy: Qt.StrongFocus
+                        text: form.autostartTitle
+                        Accessible.name: form.autostartTitle
                         checked: form.autostart
                         onToggled: form.switchAutostart(checked)
+                        Keys.onReturnPressed: toggle(), toggled()
+                        Keys.onEnterPressed: toggle(), toggled()
+                        FocusRing { control: autostartSwitch; anchors.margins: 0 }
                     }
-                    ItemDelegate {
+                    TileDelegate {
                         objectName: "quitTile"
                         Layout.fillWidth: true
-                        onClicked: form.quitApp()
+                        Accessible.name: Tr.of.quit
+                        onClicked: quitConfirm.open()
                         contentItem: RowLayout {
                             spacing: 16
                             Text {
@@ -221,6 +255,7 @@ Page {
                                 font.family: "Material Icons"
                                 font.pixelSize: 24
                                 color: "#EF5350"
+                                Accessible.ignored: true
                             }
                             Label {
                                 Layout.fillWidth: true
@@ -253,14 +288,16 @@ Page {
                         label: Tr.of.targets
                         hint: Tr.of.targetsHint
                         text: form.targetsText
+                        error: form.targetsError
                         input.onTextEdited: form.targetsText = input.text
                     }
-                    Button {
+                    AppButton {
                         objectName: "networkSave"
                         Layout.alignment: Qt.AlignRight
                         text: Tr.of.save
                         highlighted: true
                         enabled: form.networkChanged && form.portError.length === 0
+                                 && form.targetsError.length === 0
                         onClicked: form.save()
                     }
                     ColumnLayout {
@@ -278,9 +315,10 @@ Page {
                         }
                     }
                 }
-                ItemDelegate {
+                TileDelegate {
                     objectName: "historyTile"
                     Layout.fillWidth: true
+                    Accessible.name: Tr.of.historyTitle + ". " + Tr.of.historySub
                     onClicked: screen.navigator.push(Qt.resolvedUrl("HistoryScreen.qml"), {
                         history: form.history, navigator: screen.navigator })
                     contentItem: RowLayout {
@@ -306,6 +344,7 @@ Page {
                             font.family: "Material Icons"
                             font.pixelSize: 24
                             color: Qt.rgba(1, 1, 1, 0.7)
+                            Accessible.ignored: true
                         }
                     }
                 }
@@ -332,6 +371,15 @@ Page {
                 }
             }
         }
+    }
+
+    ConfirmDialog {
+        id: quitConfirm
+        objectName: "quitConfirm"
+        title: Tr.of.quitAsk
+        body: Tr.of.quitAskBody
+        yesText: Tr.of.quitYes
+        onAnswered: yes => { if (yes) form.quitApp(); }
     }
 
     // One message at a time, for 2 seconds.

@@ -14,9 +14,11 @@ ColumnLayout {
 
     spacing: 0
 
-    ItemDelegate {
+    TileDelegate {
         objectName: "sectionHeader"
         Layout.fillWidth: true
+        Accessible.role: Accessible.Button
+        Accessible.name: section.title + ". " + section.summary
         onClicked: section.expanded = !section.expanded
         contentItem: RowLayout {
             spacing: 16
@@ -44,6 +46,7 @@ ColumnLayout {
                 font.family: "Material Icons"
                 font.pixelSize: 24
                 color: Qt.rgba(1, 1, 1, 0.7)
+                Accessible.ignored: true
             }
         }
     }

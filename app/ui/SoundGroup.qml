@@ -28,7 +28,7 @@ Column {
     }
     Repeater {
         model: group.mood.sounds
-        delegate: ItemDelegate {
+        delegate: TileDelegate {
             id: row
             required property var modelData
             // Made by the repeater inside this group, so the group is its parent.
@@ -36,6 +36,10 @@ Column {
             objectName: "soundRow_" + modelData.id
             width: parent ? parent.width : 0
             onClicked: picker.choose(modelData.id)
+            Accessible.role: Accessible.RadioButton
+            Accessible.name: modelData.name
+            Accessible.checkable: true
+            Accessible.checked: modelData.chosen
             contentItem: Row {
                 spacing: 16
                 Text {
@@ -45,6 +49,7 @@ Column {
                     font.family: "Material Icons"
                     font.pixelSize: 24
                     color: row.modelData.chosen ? "#4FC3F7" : Qt.rgba(1, 1, 1, 0.7)
+                    Accessible.ignored: true
                 }
                 Label {
                     anchors.verticalCenter: parent.verticalCenter
@@ -53,13 +58,13 @@ Column {
                     font.pixelSize: 16
                     elide: Text.ElideRight
                 }
-                ToolButton {
+                IconButton {
                     objectName: "soundToggle_" + row.modelData.id
                     width: 48
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.modelData.playing ? "stop_circle" : "play_circle_outline"
-                    font.family: "Material Icons"
-                    font.capitalization: Font.MixedCase
+                    name: row.modelData.playing ? Tr.of.stopSound(row.modelData.name)
+                                                : Tr.of.playSound(row.modelData.name)
                     font.pixelSize: 32
                     onClicked: row.picker.toggle(row.modelData.id)
                 }

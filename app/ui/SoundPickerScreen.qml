@@ -25,12 +25,10 @@ Page {
         Material.background: "#1B1E23"
         RowLayout {
             anchors.fill: parent
-            ToolButton {
+            IconButton {
                 objectName: "soundPickerBack"
                 text: "arrow_back"
-                font.family: "Material Icons"
-                font.capitalization: Font.MixedCase
-                font.pixelSize: 24
+                name: Tr.of.back
                 onClicked: screen.navigator.pop()
             }
             Label {
@@ -44,7 +42,10 @@ Page {
         }
     }
 
+    FocusFollow { flickable: soundScroller }
+
     Flickable {
+        id: soundScroller
         objectName: "soundScroller"
         anchors.fill: parent
         contentHeight: groups.implicitHeight + 32

@@ -9,6 +9,8 @@ Rectangle {
 
     implicitHeight: row.implicitHeight + 32
     radius: 12
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 
     RowLayout {
         id: row
@@ -21,6 +23,7 @@ Rectangle {
             font.family: "Material Icons"
             font.pixelSize: 32
             color: "white"
+            Accessible.ignored: true
         }
         Text {
             objectName: "bannerText"

@@ -4,19 +4,15 @@ import QtQuick.Controls.Material
 import Velmora
 
 // Shows only while a verified update is on offer; opens the update dialog for that offer.
-ToolButton {
+IconButton {
     id: chip
 
     property AppUpdate appUpdate
 
     visible: appUpdate !== null && appUpdate.hasOffer
     text: "system_update"
-    font.family: "Material Icons"
-    font.capitalization: Font.MixedCase
-    font.pixelSize: 24
+    name: Tr.of.updateTitle
     Material.foreground: "#4FC3F7"
-    ToolTip.visible: hovered
-    ToolTip.text: Tr.of.updateTitle
 
     Component {
         id: dialogMaker

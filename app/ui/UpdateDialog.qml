@@ -6,36 +6,15 @@ import Velmora
 
 // Describes the offer, then downloads and installs it; falls back to the website when the
 // update cannot be done here or did not finish. Only its own buttons close it.
-Dialog {
+AppDialog {
     id: dialog
 
     required property AppUpdate appUpdate
     readonly property alias dialogState: updateState
 
     objectName: "updateDialog"
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 480, 480)
-    modal: true
     closePolicy: Popup.NoAutoClose
     title: updateState.title
-    // The overlay sits outside the root, so the theme is given again here.
-    Material.theme: Material.Dark
-    Material.accent: "#64B5F6"
-    background: Rectangle {
-        color: "#23262B"
-        radius: 8
-    }
-    Overlay.modal: Rectangle { color: "#99000000" }
-    header: Label {
-        text: dialog.title
-        padding: 24
-        bottomPadding: 8
-        font.pixelSize: 20
-        font.weight: Font.DemiBold
-        color: "white"
-        wrapMode: Text.Wrap
-    }
 
     UpdateDialogState {
         id: updateState
@@ -63,6 +42,16 @@ Dialog {
             value: updateState.percent / 100
         }
         Label {
+            objectName: "updateReason"
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            visible: text.length > 0
+            text: updateState.reason
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: Qt.rgba(1, 1, 1, 0.7)
+        }
+        Label {
             objectName: "updateChecked"
             Layout.fillWidth: true
             Layout.topMargin: 10
@@ -73,32 +62,45 @@ Dialog {
             color: Qt.rgba(1, 1, 1, 0.7)
         }
     }
+    // Keys reach the buttons as soon as there are any.
+    onOpened: laterButton.forceActiveFocus(Qt.TabFocusReason)
+
     footer: RowLayout {
         visible: updateState.hasActions
+        // A failure brings the buttons back: the keys go to them again.
+        onVisibleChanged: if (visible && dialog.opened) laterButton.forceActiveFocus(Qt.TabFocusReason)
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
+        AppButton {
+            id: laterButton
             objectName: "updateLater"
+            Layout.bottomMargin: 8
+            Layout.rightMargin: updateState.offersUpdate || updateState.offersPage ? 0 : 16
             text: Tr.of.updateLater
             flat: true
             onClicked: dialog.close()
         }
-        Button {
+        AppButton {
             objectName: "updateOpenPage"
             Layout.rightMargin: 16
-            visible: !updateState.offersUpdate
+            Layout.bottomMargin: 8
+            visible: updateState.offersPage
             text: Tr.of.updateOpenPage
             flat: true
             onClicked: updateState.openPage()
         }
-        Button {
+        AppButton {
             objectName: "updateNow"
             Layout.rightMargin: 16
+            Layout.bottomMargin: 8
             visible: updateState.offersUpdate
             text: Tr.of.updateNow
             highlighted: true
-            Material.accent: "#1565C0"
-            onClicked: updateState.startUpdate()
+            onClicked: {
+                updateState.startUpdate();
+                // This button goes; the keys stay in the dialog, on Later.
+                laterButton.forceActiveFocus(Qt.TabFocusReason);
+            }
         }
     }
 }

@@ -29,21 +29,30 @@ ColumnLayout {
             stepSize: 0.1
             snapMode: Slider.SnapAlways
             value: tile.form.volume
-            onMoved: tile.form.volume = value
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: tile.form.volumeTitle
+            // Arrow keys move it a step at a time: each step is the end of a move.
+            onMoved: {
+                tile.form.volume = value;
+                if (!pressed)
+                    tile.form.endVolumeDrag(value);
+            }
             onPressedChanged: if (!pressed) tile.form.endVolumeDrag(value)
             ToolTip {
                 parent: slider.handle
                 visible: slider.pressed
                 text: tile.form.volumeLabel
             }
+            FocusRing { control: slider }
         }
-        Button {
+        AppButton {
             objectName: "volumeTest"
             flat: true
+            text: tile.form.previewPlaying ? Tr.of.stop : Tr.of.test
             background: Rectangle {
                 radius: 18
                 color: "transparent"
-                border.color: Qt.rgba(1, 1, 1, 0.38)
+                border.color: Qt.rgba(1, 1, 1, 0.5)
             }
             contentItem: Row {
                 spacing: 6
@@ -53,6 +62,7 @@ ColumnLayout {
                     font.family: "Material Icons"
                     font.pixelSize: 20
                     color: "#90CAF9"
+                    Accessible.ignored: true
                 }
                 Label {
                     anchors.verticalCenter: parent.verticalCenter

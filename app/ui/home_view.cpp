@@ -82,7 +82,8 @@ QString HomeView::buttonLabel() const {
 }
 
 QColor HomeView::buttonColor() const {
-    return _drill() ? QColor(0xEF, 0x6C, 0x00) : QColor(0x15, 0x65, 0xC0);
+    // A deep orange: white on the brighter #EF6C00 read at 3.1:1.
+    return _drill() ? QColor(0xB8, 0x4D, 0x00) : QColor(0x15, 0x65, 0xC0);
 }
 
 AlarmHistory* HomeView::history() const {

@@ -9,6 +9,8 @@
 #include "sounds/sound_preview.h"
 #include "ui/settings_rules.h"
 
+#include <velmora/build_config.h>
+
 #include <QGuiApplication>
 
 #include <cmath>
@@ -137,6 +139,25 @@ QString SettingsForm::portError() const {
     return typedPort(_portText) ? QString() : _strings.portBad();
 }
 
+QString SettingsForm::locationError() const {
+    return _identityChecked && _location.trimmed().isEmpty() ? _strings.locationMissing()
+                                                             : QString();
+}
+
+QString SettingsForm::nameError() const {
+    return _identityChecked && _name.trimmed().isEmpty() ? _strings.nameMissing() : QString();
+}
+
+QString SettingsForm::targetsError() const {
+    const QStringList bad = badTargets(typedTargets(_targetsText));
+    return bad.isEmpty() ? QString() : _strings.targetsBad(bad.join(QStringLiteral(", ")));
+}
+
+QString SettingsForm::autostartTitle() const {
+    const auto platform = build::kPlatformId;
+    return platform.starts_with("win") ? _strings.startWindows() : _strings.startWithComputer();
+}
+
 bool SettingsForm::hasFacility() const {
     return _settings && _settings->facilityKey().has_value();
 }
@@ -240,24 +261,28 @@ QCoro::Task<> SettingsForm::_save() {
     const std::optional<int> port = typedPort(_portText);
     const QStringList targets = typedTargets(_targetsText);
     const bool restart = networkChanged();
-    // The port error already shows under its field; nothing is saved while it does.
-    if (!port) {
+    // Every refusal shows under its field; nothing is saved while one does.
+    _identityChecked = true;
+    const bool joining = !settings.facilityKey() && !_createNew;
+    std::optional<QString> code;
+    if (!settings.facilityKey()) {
+        code = _createNew ? std::optional(newFacilityCode()) : normalizeFacilityCode(_code);
+        _codeBad = !code;
+    }
+    if (!locationError().isEmpty() || !nameError().isEmpty() || !port ||
+        !targetsError().isEmpty() || _codeBad) {
         Q_EMIT changed();
+        Q_EMIT saveRefused();
         Q_EMIT saveFinished();
         co_return;
     }
     SettingsChange change{
         .name = _name, .location = _location, .port = *port, .extraTargets = targets};
-    if (!settings.facilityKey()) {
-        change.code = _createNew ? std::optional(newFacilityCode()) : normalizeFacilityCode(_code);
-        if (!change.code) {
-            _codeBad = true;
-            Q_EMIT changed();
-            Q_EMIT saveFinished();
-            co_return;
-        }
-    }
+    change.code = code;
     const QPointer<MeshService> mesh = _mesh;
+    // Told first: a completed set-up replaces this screen while the change is announced.
+    if (joining)
+        Q_EMIT joinedFacility();
     const std::optional<QString> failure = co_await settings.update(change);
     if (!failure && restart && mesh)
         co_await mesh->restartTransport();

@@ -37,6 +37,12 @@ class SettingsForm : public QObject {
 
     Q_PROPERTY(QString codeError READ codeError NOTIFY changed)
     Q_PROPERTY(QString portError READ portError NOTIFY changed)
+    // Under an empty location or name field once a save was tried with it empty.
+    Q_PROPERTY(QString locationError READ locationError NOTIFY changed)
+    Q_PROPERTY(QString nameError READ nameError NOTIFY changed)
+    Q_PROPERTY(QString targetsError READ targetsError NOTIFY changed)
+    // The autostart switch's title, after the platform this build is for.
+    Q_PROPERTY(QString autostartTitle READ autostartTitle NOTIFY changed)
     Q_PROPERTY(bool hasFacility READ hasFacility NOTIFY changed)
     Q_PROPERTY(bool identityChanged READ identityChanged NOTIFY changed)
     Q_PROPERTY(bool networkChanged READ networkChanged NOTIFY changed)
@@ -94,6 +100,10 @@ public:
 
     QString codeError() const;
     QString portError() const;
+    QString locationError() const;
+    QString nameError() const;
+    QString targetsError() const;
+    QString autostartTitle() const;
     bool hasFacility() const;
     bool identityChanged() const;
     bool networkChanged() const;
@@ -116,7 +126,9 @@ public:
     QString computerSummary() const;
     QString portSummary() const;
 
-    // Saves every field of the screen; `saveFinished` follows, whatever the outcome.
+    // Saves every field of the screen; `saveFinished` follows, whatever the outcome. Nothing is
+    // saved while a field is marked: an empty location or name, a bad port or target, a code
+    // that is not whole.
     Q_INVOKABLE void save();
     Q_INVOKABLE void chooseLanguage(const QString& language);
     Q_INVOKABLE void setDrill(bool drill);
@@ -135,6 +147,10 @@ Q_SIGNALS:
     // The settings store refused the change or could not write it.
     void saveFailed(const QString& reason);
     void saveFinished();
+    // A save was refused for the marked fields.
+    void saveRefused();
+    // The device is taking the facility code typed at set-up.
+    void joinedFacility();
 
 private:
     QCoro::Task<> _save();
@@ -156,6 +172,7 @@ private:
     QString _code;
     bool _createNew = true;
     bool _codeBad = false;
+    bool _identityChecked = false;
     QString _portText;
     QString _targetsText;
     double _volume = 0.6;

@@ -9,6 +9,14 @@ QStringList typedTargets(const QString& text) {
     return text.split(separators, Qt::SkipEmptyParts);
 }
 
+QStringList badTargets(const QStringList& targets) {
+    QStringList bad;
+    for (const QString& target : targets)
+        if (!isTargetAddress(target))
+            bad.append(target);
+    return bad;
+}
+
 std::optional<int> typedPort(const QString& text) {
     const QString trimmed = text.trimmed();
     // toInt alone would take "+80" and " 80"; a port field holds digits only.

@@ -99,17 +99,26 @@ QCoro::Task<> UpdateDialogState::_run() {
     if (!self || !self->_open || !update)
         co_return;
     if (!outcome.folder) {
-        qWarning("[UPDATE] failed: %s", qUtf8Printable(outcome.error));
-        _setPhase(Phase::Failed);
+        _fail(outcome.error);
         co_return;
     }
     _setPhase(Phase::Installing);
     co_await QCoro::sleepFor(900ms);
-    if (!update)
+    if (!self || !update)
         co_return;
     UpdateOffer installed = offer;
     QString folder = *outcome.folder;
-    co_await update->applyAndRestart(std::move(installed), std::move(folder));
+    // An empty reason: the installer runs and the program is ending. Any other: a step failed
+    // and nothing changed, so the dialog must offer its way out again.
+    const QString error = co_await update->applyAndRestart(std::move(installed), std::move(folder));
+    if (self && !error.isEmpty())
+        _fail(error);
+}
+
+void UpdateDialogState::_fail(const QString& error) {
+    qWarning("[UPDATE] failed: %s", qUtf8Printable(error));
+    _reason = error;
+    _setPhase(Phase::Failed);
 }
 
 void UpdateDialogState::_setPhase(Phase phase) {

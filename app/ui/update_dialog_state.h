@@ -32,10 +32,15 @@ class UpdateDialogState : public QObject {
     Q_PROPERTY(bool inPlace READ inPlace NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString body READ body NOTIFY changed)
+    // Why the update failed, as the step that failed put it; empty before.
+    Q_PROPERTY(QString reason READ reason NOTIFY changed)
     Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY changed)
     Q_PROPERTY(bool showsChecked READ showsChecked NOTIFY changed)
-    // While downloading and installing the dialog has no way out.
+    // Only while installing the dialog has no way out: it takes a moment, and the program
+    // ends. A download may take minutes, so Later closes the dialog and nothing is installed.
     Q_PROPERTY(bool hasActions READ hasActions NOTIFY changed)
+    // The website beside Later, when the update cannot or did not go on here.
+    Q_PROPERTY(bool offersPage READ offersPage NOTIFY changed)
     // "Update" when true, else "Open the website", beside "Later".
     Q_PROPERTY(bool offersUpdate READ offersUpdate NOTIFY changed)
 
@@ -55,9 +60,13 @@ public:
     bool inPlace() const;
     QString title() const;
     QString body() const;
+    QString reason() const { return _phase == Phase::Failed ? _reason : QString(); }
     bool showsProgress() const { return _phase == Phase::Downloading; }
     bool showsChecked() const { return _phase == Phase::Offer && inPlace(); }
-    bool hasActions() const { return _phase == Phase::Offer || _phase == Phase::Failed; }
+    bool hasActions() const { return _phase != Phase::Installing; }
+    bool offersPage() const {
+        return _phase == Phase::Failed || (_phase == Phase::Offer && !inPlace());
+    }
     bool offersUpdate() const { return _phase == Phase::Offer && inPlace(); }
 
     // Downloads the offer, then installs it and restarts; a failure shows in the dialog.
@@ -72,6 +81,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _run();
+    void _fail(const QString& error);
     void _setPhase(Phase phase);
     void _progress(double fraction);
 
@@ -80,6 +90,7 @@ private:
     Strings _strings;
     Phase _phase = Phase::Offer;
     int _percent = 0;
+    QString _reason;
     bool _open = true;
     mutable std::optional<bool> _inPlace;
 };

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QtDebug>
 
@@ -150,9 +151,15 @@ bool AppUpdate::canUpdateInPlace() const {
     return canReplaceFolder(_config.appDir, {settingsPath(), logPath(), stagedDir(), scriptPath});
 }
 
-QCoro::Task<> AppUpdate::applyAndRestart(UpdateOffer offer, QString folder) {
+QCoro::Task<QString> AppUpdate::applyAndRestart(UpdateOffer offer, QString folder) {
     using update_platform::nativePath;
-    const QString scriptPath = QDir(updateDir()).filePath(update_platform::scriptName());
+    const QString dir = updateDir();
+    if (!QFileInfo(dir).isDir())
+        co_return QStringLiteral("the update folder cannot be made: ") + dir;
+    const QString program = QDir(folder).filePath(update_platform::programFile());
+    if (!QFileInfo(program).isFile())
+        co_return QStringLiteral("the downloaded program is gone: ") + program;
+    const QString scriptPath = QDir(dir).filePath(update_platform::scriptName());
     InstallerInputs inputs;
     inputs.appDir = nativePath(_config.appDir);
     inputs.build = offer.build;
@@ -162,15 +169,21 @@ QCoro::Task<> AppUpdate::applyAndRestart(UpdateOffer offer, QString folder) {
     inputs.sourceDir = nativePath(folder);
     inputs.stagedDir = nativePath(stagedDir());
     QFile script(scriptPath);
-    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        script.write(update_platform::scriptText(inputs).toUtf8()) < 0 || !script.flush()) {
-        qWarning("[UPDATE] failed: %s", qUtf8Printable(script.errorString()));
-        co_return;
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        co_return QStringLiteral("the installer script cannot be written: ") + script.errorString();
+    if (script.write(update_platform::scriptText(inputs).toUtf8()) < 0 || !script.flush()) {
+        const QString error = script.errorString();
+        script.remove();
+        co_return QStringLiteral("the installer script cannot be written: ") + error;
     }
     script.close();
     const std::function<QCoro::Task<>()> quit = _quit;
-    co_await update_platform::launchScript(nativePath(scriptPath));
+    const ScriptLauncher launch =
+        _config.launchScript ? _config.launchScript : ScriptLauncher(update_platform::launchScript);
+    if (!co_await launch(nativePath(scriptPath)))
+        co_return QStringLiteral("the installer script could not be started");
     co_await quit();
+    co_return QString();
 }
 
 void AppUpdate::downloadOffer() {
@@ -182,7 +195,22 @@ void AppUpdate::downloadOffer() {
 void AppUpdate::installAndRestart() {
     if (_phase != Phase::downloaded || !_downloaded)
         return;
-    QCoro::connect(applyAndRestart(_downloaded->first, _downloaded->second), this, [] {});
+    QCoro::connect(_runInstall(_downloaded->first, _downloaded->second), this, [] {});
+}
+
+QCoro::Task<> AppUpdate::_runInstall(UpdateOffer offer, QString folder) {
+    const QPointer<AppUpdate> alive(this);
+    const QString error = co_await applyAndRestart(std::move(offer), std::move(folder));
+    if (alive && !error.isEmpty())
+        _fail(error);
+}
+
+void AppUpdate::_fail(const QString& error) {
+    qWarning("[UPDATE] failed: %s", qUtf8Printable(error));
+    _downloaded.reset();
+    _error = error;
+    Q_EMIT errorChanged();
+    _setPhase(Phase::failed);
 }
 
 QCoro::Task<> AppUpdate::_runDownload(UpdateOffer offer) {
@@ -199,10 +227,7 @@ QCoro::Task<> AppUpdate::_runDownload(UpdateOffer offer) {
     if (!alive)
         co_return;
     if (!outcome.folder) {
-        qWarning("[UPDATE] failed: %s", qUtf8Printable(outcome.error));
-        _error = outcome.error;
-        Q_EMIT errorChanged();
-        _setPhase(Phase::failed);
+        _fail(outcome.error);
         co_return;
     }
     _downloaded.emplace(offer, *outcome.folder);

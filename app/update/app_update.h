@@ -19,6 +19,9 @@
 
 namespace velmora {
 
+// Starts the installer script so that it outlives this process; false when it could not.
+using ScriptLauncher = std::function<QCoro::Task<bool>(QString scriptPath)>;
+
 // Where updates come from and go to.
 struct UpdateConfig {
     QUrl siteUrl;
@@ -31,6 +34,8 @@ struct UpdateConfig {
     QString dataDir;
     QString appDir;
     std::chrono::milliseconds idleTimeout{60000};
+    // The platform's way when empty.
+    ScriptLauncher launchScript;
 
     // The build's settings, this program's folder and the given data folder.
     static UpdateConfig ofThisBuild(const QString& dataDir);
@@ -60,14 +65,15 @@ public:
     QCoro::Task<UpdateVerdict> verifyCertificate(QByteArray text, std::int64_t runningBuild);
     QCoro::Task<ChainAnswer> isReleaseKeyOnChain(QString address);
     QCoro::Task<DownloadOutcome> download(UpdateOffer offer, std::function<void(double)> progress);
-    // Writes the installer script, starts it and ends the process.
-    QCoro::Task<> applyAndRestart(UpdateOffer offer, QString folder);
+    // Writes the installer script, starts it and ends the process. Returns only the reason when
+    // a step fails; nothing has been changed then.
+    QCoro::Task<QString> applyAndRestart(UpdateOffer offer, QString folder);
 
     // Whether the installer script can replace the installation folder at all.
     Q_INVOKABLE bool canUpdateInPlace() const;
     // Downloads the offer; the outcome shows in phase, progress and error.
     Q_INVOKABLE void downloadOffer();
-    // After a finished download: install and restart.
+    // After a finished download: install and restart; a failure shows in phase and error.
     Q_INVOKABLE void installAndRestart();
 
     const std::optional<UpdateOffer>& offer() const { return _offer; }
@@ -93,6 +99,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<FetchOutcome> _get();
     QCoro::Task<> _runDownload(UpdateOffer offer);
+    QCoro::Task<> _runInstall(UpdateOffer offer, QString folder);
+    void _fail(const QString& error);
     void _setPhase(Phase phase);
     void _setProgress(double progress);
 

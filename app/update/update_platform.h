@@ -16,7 +16,7 @@ QString scriptName();
 QString scriptText(const InstallerInputs& inputs);
 // The path in the form the platform's scripts expect.
 QString nativePath(const QString& path);
-// Starts the script so that it outlives this process.
-QCoro::Task<> launchScript(QString scriptPath);
+// Starts the script so that it outlives this process; false when nothing could start it.
+QCoro::Task<bool> launchScript(QString scriptPath);
 
 } // namespace velmora::update_platform

@@ -3,7 +3,6 @@
 
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtDebug>
 
 namespace velmora::update_platform {
 
@@ -28,10 +27,8 @@ QString nativePath(const QString& path) {
     return path;
 }
 
-QCoro::Task<> launchScript(QString scriptPath) {
-    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), {scriptPath}))
-        qWarning("[UPDATE] the installer could not be started");
-    co_return;
+QCoro::Task<bool> launchScript(QString scriptPath) {
+    co_return QProcess::startDetached(QStringLiteral("/bin/sh"), {scriptPath});
 }
 
 } // namespace velmora::update_platform

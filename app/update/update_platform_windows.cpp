@@ -32,18 +32,18 @@ QString nativePath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-QCoro::Task<> launchScript(QString scriptPath) {
+QCoro::Task<bool> launchScript(QString scriptPath) {
     const LaterPtr<QProcess> powershell(new QProcess);
     const QStringList arguments = launchHiddenArguments(scriptPath);
     const bool started =
         co_await qCoro(powershell.get()).start(QStringLiteral("powershell.exe"), arguments);
     const bool ended = started && co_await qCoro(powershell.get()).waitForFinished(15000);
     if (ended && powershell->exitStatus() == QProcess::NormalExit && powershell->exitCode() == 0)
-        co_return;
+        co_return true;
     if (started && !ended)
         powershell->kill();
     const QStringList fallback = {QStringLiteral("/c"), scriptPath};
-    QProcess::startDetached(QStringLiteral("cmd.exe"), fallback);
+    co_return QProcess::startDetached(QStringLiteral("cmd.exe"), fallback);
 }
 
 } // namespace velmora::update_platform

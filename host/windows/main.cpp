@@ -52,6 +52,7 @@ int runWindow(int argc, char** argv) {
     // Qt places and sizes the window in logical pixels and converts them for the monitor.
     MainWindow window;
     const HWND handle = reinterpret_cast<HWND>(window.winId());
+    window.fitToScreen(); // the native window knows its frame from its styles
     win32::applyTitleBarTheme(handle);
     TitleBarFilter titleBar(handle);
     application.installNativeEventFilter(&titleBar);

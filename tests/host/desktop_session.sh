@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs a test program inside a desktop of its own: an Xvfb display with openbox, and a
-# PulseAudio server whose default sink is a null sink named alarm_sink, kept running by a
-# silent stream so that its monitor records in real time. Every run gets its own
+# Runs a test program inside a desktop of its own: an Xvfb display with openbox (1280x800, or
+# DESKTOP_SCREEN such as 1024x600x24), and a PulseAudio server whose default sink is a null
+# sink named alarm_sink, kept running by a silent stream so that its monitor records in real
+# time. Every run gets its own
 # runtime folder, home and display; the daemons go away at the end, whatever the outcome.
 # Exits 77 (skipped) when a tool is missing.
 set -u
@@ -32,7 +33,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 
 # Xvfb picks a free display number and writes it on descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${DESKTOP_SCREEN:-1280x800x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids="$! $pids"
 pulseaudio --daemonize=no --system=false --exit-idle-time=-1 -n --disallow-exit \
     --load="module-null-sink sink_name=alarm_sink" \

@@ -407,9 +407,9 @@ TEST(PlainTexts, EveryPropertyIsWellFormedInBothLanguages) {
             }
         }
     }
-    // Every plain text is bindable: 89 texts besides the language flag (the port field's error
-    // among them).
-    EXPECT_EQ(texts, 89);
+    // Every plain text is bindable: 100 texts besides the language flag (the port field's error,
+    // the set-up guards and the names for screen readers among them).
+    EXPECT_EQ(texts, 100);
 
     const int muteIndex = meta.indexOfProperty("muteHere");
     ASSERT_GE(muteIndex, 0);

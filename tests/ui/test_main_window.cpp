@@ -36,11 +36,10 @@ struct HostFixture {
 
 } // namespace
 
-TEST(MainWindow, TitleColourAndLogicalGeometry) {
+TEST(MainWindow, TitleAndColour) {
     MainWindow window;
     EXPECT_EQ(window.title(), QStringLiteral("Velmora"));
     EXPECT_EQ(window.color(), QColor(QStringLiteral("#111316")));
-    EXPECT_EQ(window.geometry(), QRect(10, 10, 1280, 720));
     EXPECT_FALSE(window.isVisible()); // shown by the host once the app has its first screen
 }
 

@@ -165,7 +165,7 @@ TEST(PanicApp, BannerAndButtonFollowPeersDrillAndLanguage) {
     drill.drill = true;
     device.update(drill);
     EXPECT_EQ(button->property("label").toString(), QStringLiteral("DRILL"));
-    EXPECT_EQ(button->property("color").value<QColor>(), QColor(0xEF, 0x6C, 0x00));
+    EXPECT_EQ(button->property("color").value<QColor>(), QColor(0xB8, 0x4D, 0x00));
 
     SettingsChange spanish;
     spanish.language = QStringLiteral("es");
@@ -217,42 +217,65 @@ TEST(HoldButton, OnlyAFullHoldRaisesAndItRaisesOnce) {
     EXPECT_TRUE(device.mesh->alarms().first().mine);
 }
 
-TEST(HoldButton, SpaceOrEnterHoldsAsLongAsThePointerAndALostPointerRewinds) {
+// Space or Enter held while the button has the focus is a hold of the same length as the
+// pointer's; the key's auto-repeat is no new press, and losing the focus lets go.
+TEST(HoldButton, AKeyHeldDownHoldsItAsThePointerDoes) {
     UiDevice device;
     Shown shown(device);
     QQuickItem* button = shown.alarmButton();
     HoldProgress* hold = shown.holdOf(button);
-    button->forceActiveFocus();
+    EXPECT_TRUE(button->activeFocusOnTab());
+    button->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(button->hasActiveFocus());
+    const auto repeat = [&](Qt::Key key) {
+        QKeyEvent again(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(&shown.window, &again);
+    };
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
-        // A tap is as harmless as a short click.
+        // Let go after 0.9 s: nothing, and the ring runs back.
         QTest::keyPress(&shown.window, key);
         EXPECT_TRUE(hold->moving()) << key;
-        device.clock.advance(std::chrono::milliseconds(300));
+        device.clock.advance(std::chrono::milliseconds(900));
         hold->advance();
+        repeat(key);
         QTest::keyRelease(&shown.window, key);
-        device.clock.advance(std::chrono::milliseconds(300));
+        device.clock.advance(std::chrono::milliseconds(200));
         hold->advance();
         EXPECT_FALSE(hold->moving()) << key;
+        EXPECT_EQ(hold->value(), 0.0) << key;
         EXPECT_TRUE(device.mesh->alarms().isEmpty()) << key;
     }
-    // Repeats of a held key neither restart nor end the hold.
+    // Held through a full second, the repeats between: one alarm.
+    QTest::keyPress(&shown.window, Qt::Key_Space);
+    for (int step = 0; step < 10; ++step) {
+        device.clock.advance(std::chrono::milliseconds(100));
+        hold->advance();
+        repeat(Qt::Key_Space);
+    }
+    device.clock.advance(std::chrono::milliseconds(2000));
+    hold->advance();
+    QTest::keyRelease(&shown.window, Qt::Key_Space);
+    ASSERT_EQ(device.mesh->alarms().size(), 1);
+    for (const ActiveAlarm& alarm : device.mesh->alarms())
+        device.mesh->clearAlarm(alarm.id);
+
+    // The focus goes elsewhere during a hold: as a release.
+    button->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyPress(&shown.window, Qt::Key_Space);
     device.clock.advance(std::chrono::milliseconds(500));
     hold->advance();
-    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
-                       true);
-    QKeyEvent repeatDown(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
-                         true);
-    QCoreApplication::sendEvent(&shown.window, &repeatUp);
-    QCoreApplication::sendEvent(&shown.window, &repeatDown);
-    device.clock.advance(std::chrono::milliseconds(500));
+    button->setFocus(false);
+    device.clock.advance(std::chrono::milliseconds(200));
     hold->advance();
-    QTest::keyRelease(&shown.window, Qt::Key_Space);
-    EXPECT_EQ(device.mesh->alarms().size(), 1) << "held for the whole second";
-    for (const ActiveAlarm& a : device.mesh->alarms())
-        device.mesh->clearAlarm(a.id);
+    EXPECT_FALSE(hold->moving());
+    EXPECT_EQ(hold->value(), 0.0);
+}
 
+TEST(HoldButton, ALostPointerRewinds) {
+    UiDevice device;
+    Shown shown(device);
+    QQuickItem* button = shown.alarmButton();
+    HoldProgress* hold = shown.holdOf(button);
     QTest::mousePress(&shown.window, Qt::LeftButton, {}, shown.corner(button));
     device.clock.advance(std::chrono::milliseconds(500));
     hold->advance();

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -41,7 +42,7 @@ TEST(UpdateRun, DownloadInstallAndRestart) {
     ASSERT_TRUE(f.update->canUpdateInPlace());
     const DownloadOutcome downloaded = runTask(f.update->download(offer, nullptr));
     ASSERT_TRUE(downloaded.folder) << downloaded.error.toStdString();
-    runTask(f.update->applyAndRestart(offer, *downloaded.folder));
+    EXPECT_EQ(runTask(f.update->applyAndRestart(offer, *downloaded.folder)), QString());
     EXPECT_EQ(f.quits, 1);
 
     // This process is not named sondrel, so the script does not wait for it.
@@ -59,6 +60,90 @@ TEST(UpdateRun, DownloadInstallAndRestart) {
     EXPECT_EQ(lines[2], "done");
     EXPECT_FALSE(QFileInfo::exists(QDir(f.dataDir).filePath(QStringLiteral("update/staged"))));
     std::printf("%s", readFileBytes(log).constData());
+}
+
+// Each step of the installation that can fail says why and changes nothing: no quit, the
+// installed program as it was.
+TEST(UpdateRun, AFailingInstallStepSaysWhyAndChangesNothing) {
+    struct Case {
+        const char* what;
+        // Spoils the step; gets the data folder and the downloaded folder.
+        std::function<void(test::UpdateFixture&, const QString& data, QString& downloaded)> spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a file stands where the update folder goes",
+         [](test::UpdateFixture&, const QString& data, QString&) {
+             QFile blocker(QDir(data).filePath(QStringLiteral("update")));
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         },
+         "the update folder cannot be made: "},
+        {"the downloaded program is gone",
+         [](test::UpdateFixture&, const QString&, QString& downloaded) {
+             ASSERT_TRUE(QDir(downloaded).removeRecursively());
+         },
+         "the downloaded program is gone: "},
+        {"a folder stands where the script goes",
+         [](test::UpdateFixture&, const QString& data, QString&) {
+             ASSERT_TRUE(
+                 QDir().mkpath(QDir(data).filePath(QStringLiteral("update/apply_update.sh"))));
+         },
+         "the installer script cannot be written: "},
+        {"the script cannot be started",
+         [](test::UpdateFixture& f, const QString&, QString&) { f.scriptStarts = false; },
+         "the installer script could not be started"},
+    };
+    for (const Case& c : cases) {
+        test::UpdateFixture f;
+        const QString installed = QDir(f.appDir).filePath(QStringLiteral("sondrel"));
+        {
+            QFile file(installed);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the installed program");
+        }
+        QString downloaded = f.folder.filePath(QStringLiteral("new"));
+        ASSERT_TRUE(QDir().mkpath(downloaded));
+        {
+            QFile file(QDir(downloaded).filePath(QStringLiteral("sondrel")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+        }
+        c.spoil(f, f.dataDir, downloaded);
+        const UpdateOffer offer{202701010000, QStringLiteral("1.2.0"),
+                                QStringLiteral("sondrel-1.2.0.zip"), QString(), 0};
+        const QString reason = runTask(f.update->applyAndRestart(offer, downloaded));
+        EXPECT_TRUE(reason.startsWith(QLatin1String(c.reason)))
+            << c.what << ": " << reason.toStdString();
+        EXPECT_EQ(f.quits, 0) << c.what;
+        QTest::qWait(200); // a script started by mistake would have begun copying by now
+        EXPECT_EQ(readFileBytes(installed), "the installed program") << c.what;
+    }
+}
+
+// The same through the update's own state, as the dialog of a build without one sees it.
+TEST(UpdateRun, AnInstallThatFailsEndsInTheFailedPhase) {
+    test::UpdateFixture f;
+    DownloadSiteStandIn::File archive;
+    archive.body = test::makeZip(f.folder.path(), {{QStringLiteral("sondrel"), "new"}});
+    ASSERT_FALSE(archive.body.isEmpty());
+    nlohmann::ordered_json object = test::validSignedObject();
+    object["zip_sha256"] = hexOf(sha256(archive.body)).toStdString();
+    object["zip_size"] = archive.body.size();
+    f.site.put(QStringLiteral("/download/quorvik_linux-x64.json"),
+               {200, test::signedCertificate(f.sessionKey, test::textOf(object))});
+    f.site.put(QStringLiteral("/download/sondrel-1.2.0.zip"), archive);
+    runTask(f.update->check());
+    f.update->downloadOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(f.update->phase(), AppUpdate::Phase::downloaded, 10000);
+
+    f.scriptStarts = false;
+    f.update->installAndRestart();
+    QTRY_COMPARE_WITH_TIMEOUT(f.update->phase(), AppUpdate::Phase::failed, 5000);
+    EXPECT_EQ(f.update->error(), QStringLiteral("the installer script could not be started"));
+    EXPECT_EQ(f.quits, 0);
+    f.update->installAndRestart(); // the failed download is not kept for another try
+    QTest::qWait(100);
+    EXPECT_EQ(f.quits, 0);
 }
 
 // What the update dialog sees: the phase, the progress and the error of a download.

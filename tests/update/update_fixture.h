@@ -7,6 +7,7 @@
 #include "test_tls.h"
 #include "update/app_update.h"
 #include "update/eth_abi.h"
+#include "update/update_platform.h"
 
 #include <QTemporaryDir>
 
@@ -29,6 +30,8 @@ struct UpdateFixture {
     QString dataDir = folder.filePath(QStringLiteral("data"));
     QString appDir = folder.filePath(QStringLiteral("app"));
     int quits = 0;
+    // False: the installer script cannot be started, as when no shell can be run.
+    bool scriptStarts = true;
     std::unique_ptr<AppUpdate> update;
 
     UpdateFixture() {
@@ -59,7 +62,15 @@ struct UpdateFixture {
         c.dataDir = dataDir;
         c.appDir = appDir;
         c.idleTimeout = std::chrono::milliseconds(300);
+        c.launchScript = [this](QString path) { return launchOrRefuse(scriptStarts, path); };
         return c;
+    }
+
+private:
+    static QCoro::Task<bool> launchOrRefuse(bool starts, QString path) {
+        if (!starts)
+            co_return false;
+        co_return co_await update_platform::launchScript(std::move(path));
     }
 };
 

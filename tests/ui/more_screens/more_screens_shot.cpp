@@ -1,7 +1,7 @@
 // Draws one scene of the sound picker, the history or the update dialog in a real window and
-// saves it as a PNG:  more_screens_shot <scene> <en|es> <out.png>
+// saves it as a PNG:  more_screens_shot <scene> <en|es> <out.png> [<width>x<height>]
 // Scenes: picker, history-empty, history, update-offer, update-not-here, update-downloading,
-// update-installing, update-failed. Run under an X server.
+// update-installing, update-failed, update-install-failed. Run under an X server.
 #include "more_fixture.h"
 #include "update_scene.h"
 
@@ -41,6 +41,10 @@ bool stageUpdate(UpdateScene& scene, const QString& scene_name) {
                          {200, scene.zip.left(scene.zip.size() * 6 / 10), scene.zip.size()});
     if (scene_name == u"update-failed")
         scene.f.site.put(zipPath, {404, "gone"});
+    // A folder where the installer script goes: the download passes, the installation fails.
+    if (scene_name == u"update-install-failed" &&
+        !QDir().mkpath(QDir(scene.f.dataDir).filePath(u"update/apply_update.sh"_s)))
+        return false;
     // The offer alone is never downloaded, so it may announce a realistic size.
     if (!scene.offer(scene_name == u"update-offer" ? 50331648 : -1))
         return false;
@@ -49,7 +53,7 @@ bool stageUpdate(UpdateScene& scene, const QString& scene_name) {
     QTest::qWait(500); // the window manager has placed the window
     if (!scene.openDialog() && !scene.openDialog())
         return false;
-    QTest::mouseMove(&scene.window, QPoint(5, 495)); // no hover tooltip left behind
+    QTest::mouseMove(&scene.window, QPoint(5, scene.window.height() - 5)); // no hover tooltip
     if (scene_name == u"update-offer" || scene_name == u"update-not-here")
         return true;
     if (!scene.click(u"updateNow"_s))
@@ -67,15 +71,21 @@ bool stageUpdate(UpdateScene& scene, const QString& scene_name) {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: more_screens_shot <scene> <en|es> <out.png>\n");
+    if (args.size() != 4 && args.size() != 5) {
+        std::fprintf(stderr,
+                     "usage: more_screens_shot <scene> <en|es> <out.png> [<width>x<height>]\n");
         return 2;
     }
+    const QStringList size = args.size() == 5 ? args.at(4).split(u'x') : QStringList();
+    const auto sizeOr = [&size](int width, int height) {
+        return size.isEmpty() ? QSize(width, height)
+                              : QSize(size.value(0).toInt(), size.value(1).toInt());
+    };
     const QString& scene = args.at(1);
     const QString& language = args.at(2);
     QImage shot;
     if (scene.startsWith(u"update-")) {
-        UpdateScene s(language);
+        UpdateScene s(language, QByteArray(2 << 20, 'x'), sizeOr(700, 500));
         if (!s.ok || !stageUpdate(s, scene))
             return std::fprintf(stderr, "could not stage %s\n", qPrintable(scene)), 1;
         // Downloading is caught at once, before the stalled transfer gives up.
@@ -83,7 +93,8 @@ int main(int argc, char** argv) {
             QTest::qWait(400);
         shot = s.window.grabWindow();
     } else {
-        MoreScreens s(language, 800, 900);
+        const QSize window = sizeOr(800, 900);
+        MoreScreens s(language, window.width(), window.height());
         bool staged = s.ok;
         if (staged && scene == u"picker") {
             staged =
@@ -96,8 +107,9 @@ int main(int argc, char** argv) {
         }
         if (!staged)
             return std::fprintf(stderr, "could not stage %s\n", qPrintable(scene)), 1;
-        QTest::mouseMove(&s.window, QPoint(790, 890)); // no hover tooltip left behind
-        QTest::qWait(600);                             // transitions and the ripple end
+        // No hover tooltip left behind.
+        QTest::mouseMove(&s.window, QPoint(window.width() - 10, window.height() - 10));
+        QTest::qWait(600); // transitions and the ripple end
         shot = s.window.grabWindow();
     }
     return shot.save(args.at(3)) ? 0 : 1;

@@ -133,7 +133,8 @@ TEST(UpdateDialog, UpdateDownloadsInstallsAndRestarts) {
     ASSERT_TRUE(scene.click(u"updateNow"_s));
     EXPECT_EQ(state->phase(), Phase::Downloading);
     EXPECT_TRUE(scene.shown(u"updateProgress"_s));
-    EXPECT_EQ(shownButtons(scene), QStringList());
+    // A download may take minutes: Later is there, so the window behind stays usable.
+    EXPECT_EQ(shownButtons(scene), QStringList{u"updateLater"_s});
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->phase() == Phase::Installing; }, 10000));
     EXPECT_EQ(scene.text(u"updateBody"_s), Strings().updateInstalling());
@@ -201,13 +202,76 @@ TEST(UpdateDialog, FailuresShowTheFailedTextAndTheWebsite) {
     }
 }
 
+// An installation step that fails after the download ends in the failed phase too, with its
+// reason and the buttons that close the dialog, so the window behind it is usable again.
+TEST(UpdateDialog, AnInstallStepThatFailsShowsWhyAndCanBeClosed) {
+    struct Case {
+        const char* what;
+        // Before Update is pressed.
+        std::function<void(UpdateScene&)> before;
+        // During the pause between the download and the installation.
+        std::function<void(UpdateScene&)> during;
+        QString reason;
+    };
+    const auto nothing = [](UpdateScene&) {};
+    const Case cases[] = {
+        {"a folder stands where the script goes",
+         [](UpdateScene& s) {
+             ASSERT_TRUE(QDir().mkpath(QDir(s.f.dataDir).filePath(u"update/apply_update.sh"_s)));
+         },
+         nothing, u"the installer script cannot be written: "_s},
+        {"the script cannot be started", [](UpdateScene& s) { s.f.scriptStarts = false; }, nothing,
+         u"the installer script could not be started"_s},
+        {"the download is deleted meanwhile", nothing,
+         [](UpdateScene& s) {
+             ASSERT_TRUE(QDir(QDir(s.f.dataDir).filePath(u"update/staged"_s)).removeRecursively());
+         },
+         u"the downloaded program is gone: "_s},
+        {"a file takes the update folder's place meanwhile", nothing,
+         [](UpdateScene& s) {
+             const QString folder = QDir(s.f.dataDir).filePath(u"update"_s);
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             QFile blocker(folder);
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         },
+         u"the update folder cannot be made: "_s},
+    };
+    for (const Case& c : cases) {
+        UpdateScene scene;
+        ASSERT_TRUE(scene.ok);
+        ASSERT_TRUE(scene.offer());
+        c.before(scene);
+        ASSERT_TRUE(scene.openDialog()) << c.what;
+        UpdateLog log;
+        ASSERT_TRUE(scene.click(u"updateNow"_s));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return scene.state()->phase() == Phase::Installing; }, 10000))
+            << c.what;
+        c.during(scene);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scene.state()->phase() == Phase::Failed; }, 3000))
+            << c.what;
+        EXPECT_EQ(scene.text(u"updateBody"_s), Strings().updateFailed()) << c.what;
+        EXPECT_TRUE(scene.shown(u"updateReason"_s)) << c.what;
+        EXPECT_TRUE(scene.text(u"updateReason"_s).startsWith(c.reason))
+            << c.what << ": " << scene.text(u"updateReason"_s).toStdString();
+        ASSERT_EQ(log.lines().size(), 1) << c.what;
+        EXPECT_EQ(log.lines()[0], u"[UPDATE] failed: "_s + scene.state()->reason()) << c.what;
+        EXPECT_EQ(scene.f.quits, 0) << c.what;
+        EXPECT_EQ(shownButtons(scene), (QStringList{u"updateLater"_s, u"updateOpenPage"_s}))
+            << c.what;
+        EXPECT_TRUE(scene.later()) << c.what;
+        EXPECT_FALSE(QFile::exists(scene.restarted)) << c.what;
+    }
+}
+
 TEST(UpdateDialog, ADialogClosedDuringTheDownloadInstallsNothing) {
     UpdateScene scene;
     ASSERT_TRUE(scene.ok);
     ASSERT_TRUE(scene.offer());
     ASSERT_TRUE(scene.openDialog());
     ASSERT_TRUE(scene.click(u"updateNow"_s));
-    QMetaObject::invokeMethod(scene.dialog(), "close");
+    ASSERT_EQ(scene.state()->phase(), Phase::Downloading);
+    ASSERT_TRUE(scene.later());
     const QString unpacked = QDir(scene.f.dataDir).filePath(u"update/staged/sondrel-1.3.0"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(unpacked); }, 10000));
     QTest::qWait(1500);

@@ -26,7 +26,7 @@
 // offers a real archive whose program, once installed and started, leaves a mark.
 struct UpdateScene {
     explicit UpdateScene(const QString& language = QStringLiteral("en"),
-                         QByteArray padding = QByteArray(2 << 20, 'x')) {
+                         QByteArray padding = QByteArray(2 << 20, 'x'), QSize size = {700, 500}) {
         static const bool styled = [] {
             if (QQuickStyle::name() != u"Material")
                 QQuickStyle::setStyle(QStringLiteral("Material"));
@@ -45,7 +45,7 @@ struct UpdateScene {
              {QStringLiteral("sondrel-1.3.0/padding.bin"), padding}});
         f.site.put(QStringLiteral("/download/sondrel-1.3.0.zip"), {200, zip});
 
-        window.resize(700, 500);
+        window.resize(size);
         engine = new QQmlEngine(&window);
         engine->setUiLanguage(QStringLiteral("en_US"));
         engine->addImportPath(QStringLiteral("qrc:/")); // where the module's qmldir lies

@@ -214,24 +214,100 @@ TEST(SettingsForm, PortErrorNamesTheRangeInTheLanguageInForce) {
     EXPECT_TRUE(f.form.portError().isEmpty());
 }
 
-TEST(SettingsForm, FirstRunWithANewFacilityNeedsNameAndLocation) {
+// A save with an empty location or name, or a target that is no address, saves nothing: the
+// field says why, in the first run (no code is made) and in the settings alike.
+TEST(SettingsForm, RefusesToSaveWhatWouldLeaveTheDeviceUnreachable) {
+    struct Case {
+        const char* what;
+        QString name, location, targets;
+        bool locationMarked, nameMarked;
+        QString badTargets;
+    };
+    const Case cases[] = {
+        {"no location", u"Ana"_s, u""_s, u""_s, true, false, {}},
+        {"a location of blanks", u"Ana"_s, u" \t "_s, u""_s, true, false, {}},
+        {"no name", u""_s, u"Room 12"_s, u""_s, false, true, {}},
+        {"neither", u" "_s, u""_s, u""_s, true, true, {}},
+        {"an address with a fifth number", u"Ana"_s, u"Room 12"_s, u"10.0.0.1.5, host.lan"_s, false,
+         false, u"10.0.0.1.5"_s},
+        {"an octet above 255 and a name with a blank's neighbour", u"Ana"_s, u"Room 12"_s,
+         u"10.0.0.256 bad_name ok-host.example -lead"_s, false, false,
+         u"10.0.0.256, bad_name, -lead"_s},
+    };
+    for (const bool firstRun : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (firstRun ? ", first run" : ", settings"));
+            ScreenServices s;
+            if (!firstRun)
+                s.configure();
+            Form f(s, firstRun);
+            QSignalSpy saved(&f.form, &SettingsForm::saved);
+            QSignalSpy refused(&f.form, &SettingsForm::saveRefused);
+            f.form.setName(c.name);
+            f.form.setLocation(c.location);
+            f.form.setTargetsText(c.targets);
+            // Nothing is marked before a save is tried, but a bad target shows at once.
+            EXPECT_TRUE(f.form.locationError().isEmpty());
+            EXPECT_TRUE(f.form.nameError().isEmpty());
+            const QByteArray before = fileOf(*s.settings);
+
+            ASSERT_TRUE(f.save());
+            EXPECT_EQ(refused.size(), 1);
+            EXPECT_EQ(saved.size(), 0);
+            EXPECT_EQ(fileOf(*s.settings), before);
+            EXPECT_EQ(s.settings->code().isEmpty(), firstRun);
+            EXPECT_EQ(s.transportsMade, 0);
+            EXPECT_EQ(f.form.locationError(),
+                      c.locationMarked ? Strings(false).locationMissing() : QString());
+            EXPECT_EQ(f.form.nameError(), c.nameMarked ? Strings(false).nameMissing() : QString());
+            EXPECT_EQ(f.form.targetsError(),
+                      c.badTargets.isEmpty() ? QString() : Strings(false).targetsBad(c.badTargets));
+            EXPECT_EQ(f.form.hasFacility(), !firstRun); // a first run keeps its facility choice
+        }
+    }
+}
+
+TEST(SettingsForm, AMarkGoesAsSoonAsTheFieldIsFilled) {
     ScreenServices s;
     Form f(s, true);
-    QSignalSpy saved(&f.form, &SettingsForm::saved);
     f.form.setName(u"Ana"_s);
     ASSERT_TRUE(f.save());
-    // The key is set, so the choice is gone; without a location the set-up stays.
-    EXPECT_TRUE(f.form.hasFacility());
-    EXPECT_FALSE(s.settings->isConfigured());
-    const QString code = s.settings->code();
-    EXPECT_TRUE(normalizeFacilityCode(code).has_value());
-
+    EXPECT_EQ(f.form.locationError(), Strings(false).locationMissing());
+    f.form.setStrings(Strings(true));
+    EXPECT_EQ(f.form.locationError(), Strings(true).locationMissing());
     f.form.setLocation(u"Room 12"_s);
+    EXPECT_TRUE(f.form.locationError().isEmpty());
+
+    QSignalSpy saved(&f.form, &SettingsForm::saved);
+    QSignalSpy joined(&f.form, &SettingsForm::joinedFacility);
     ASSERT_TRUE(f.save());
     EXPECT_TRUE(s.settings->isConfigured());
-    EXPECT_EQ(s.settings->code(), code); // the second Start keeps the code made by the first
-    EXPECT_EQ(saved.size(), 0);          // the first run shows no message bar
+    EXPECT_TRUE(normalizeFacilityCode(s.settings->code()).has_value());
+    EXPECT_EQ(saved.size(), 0);  // the first run shows no message bar
+    EXPECT_EQ(joined.size(), 0); // a new facility was made, none joined
     EXPECT_EQ(s.transportsMade, 0);
+}
+
+TEST(SettingsForm, TakingATypedCodeAtSetUpIsAJoin) {
+    ScreenServices s;
+    Form f(s, true);
+    QSignalSpy joined(&f.form, &SettingsForm::joinedFacility);
+    f.form.setName(u"Bo"_s);
+    f.form.setLocation(u"Front desk"_s);
+    f.form.setCreateNew(false);
+    f.form.setCode(kCodeA);
+    ASSERT_TRUE(f.save());
+    EXPECT_TRUE(s.settings->isConfigured());
+    EXPECT_EQ(joined.size(), 1);
+}
+
+TEST(SettingsForm, TheAutostartSwitchNamesThisBuildsPlatform) {
+    ScreenServices s;
+    Form f(s);
+    // This build is for Linux.
+    EXPECT_EQ(f.form.autostartTitle(), Strings(false).startWithComputer());
+    f.form.setStrings(Strings(true));
+    EXPECT_EQ(f.form.autostartTitle(), u"Iniciar con el equipo"_s);
 }
 
 TEST(SettingsForm, FirstRunJoinWithABadCodeShowsTheErrorUntilTheChoiceChanges) {

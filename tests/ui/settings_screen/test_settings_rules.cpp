@@ -64,3 +64,36 @@ TEST(TypedPort, ItsErrorTextExistsInBothLanguages) {
     EXPECT_EQ(Strings(false).portBad(), u"The port is a number from 1 to 65535."_s);
     EXPECT_EQ(Strings(true).portBad(), u"El puerto es un n\u00FAmero del 1 al 65535."_s);
 }
+
+TEST(TargetAddress, TakesIpv4AddressesAndHostNamesOnly) {
+    struct Case {
+        QString target;
+        bool takes;
+    };
+    const Case cases[] = {
+        {u"10.0.0.9"_s, true},
+        {u"255.255.255.255"_s, true},
+        {u"0.0.0.0"_s, true},
+        {u"host"_s, true},
+        {u"front-desk.school.lan"_s, true},
+        {u"a1.b2"_s, true},
+        {QString(63, u'a') + u".lan"_s, true},
+        {u"10.0.0.256"_s, false}, // an octet out of range
+        {u"10.0.0"_s, false},     // all digits at the end: no host name either
+        {u"10.0.0.1.5"_s, false},
+        {u"010.0.0.1"_s, false},    // a leading zero reads octal elsewhere
+        {QString(64, u'a'), false}, // a label too long
+        {u"-lead.lan"_s, false},
+        {u"trail-.lan"_s, false},
+        {u"under_score"_s, false},
+        {u"a..b"_s, false},
+        {u"host.lan."_s, false},
+        {u"fe80::1"_s, false},        // IPv6 is not sent to
+        {u"h\u00F6st"_s, false},      // letters outside ASCII
+        {u"10.0.0.9:47474"_s, false}, // the port has its own field
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isTargetAddress(c.target), c.takes) << c.target.toStdString();
+    EXPECT_EQ(badTargets({u"a"_s, u"1.2.3"_s, u"b"_s, u"x_y"_s}),
+              (QStringList{u"1.2.3"_s, u"x_y"_s}));
+}

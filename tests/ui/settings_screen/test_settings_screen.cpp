@@ -60,12 +60,21 @@ TEST(SettingsScreen, FirstRunStartWithANewFacilityGoesHome) {
     EXPECT_EQ(root.text(u"previewFrom"_s), u"from Ana"_s);
     EXPECT_EQ(root.text(u"previewLocation"_s), u"Where you are"_s);
     ASSERT_TRUE(root.click(u"startButton"_s));
-    // Without a location the set-up stays, the choice gone, Start still there.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !root.shown(u"choiceNew"_s); }, 2000));
+    // Without a location nothing is saved: the field says why and has the keys.
+    auto* location = qobject_cast<QQuickItem*>(root.find(u"locationField"_s));
+    ASSERT_NE(location, nullptr);
+    auto* mark = location->findChild<QQuickItem*>(u"fieldError"_s);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mark->isVisible(); }, 2000));
+    EXPECT_EQ(mark->property("text").toString(), Strings(false).locationMissing());
+    EXPECT_TRUE(location->property("input").value<QQuickItem*>()->hasActiveFocus());
+    EXPECT_TRUE(root.shown(u"choiceNew"_s));
     EXPECT_TRUE(root.shown(u"startButton"_s));
     EXPECT_FALSE(s.settings->isConfigured());
+    EXPECT_TRUE(s.settings->code().isEmpty());
 
     ASSERT_TRUE(root.type(u"locationField"_s, u"Room 12"_s));
+    EXPECT_FALSE(mark->isVisible());
     EXPECT_EQ(root.text(u"previewLocation"_s), u"Room 12"_s);
     ASSERT_TRUE(root.click(u"startButton"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return root.shown(u"settingsAction"_s); }, 3000));
@@ -224,6 +233,6 @@ TEST(SettingsScreen, LanguageSwitchRedrawsInSpanish) {
     ASSERT_TRUE(root.click(u"language_es"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return root.text(u"screenTitle"_s) == u"Ajustes"_s; }, 2000));
     EXPECT_EQ(s.settings->language(), u"es"_s);
-    EXPECT_TRUE(root.item(u"language_es"_s)->property("checked").toBool());
-    EXPECT_FALSE(root.item(u"language_en"_s)->property("checked").toBool());
+    EXPECT_TRUE(root.item(u"language_es"_s)->property("chosen").toBool());
+    EXPECT_FALSE(root.item(u"language_en"_s)->property("chosen").toBool());
 }

@@ -1,6 +1,6 @@
 #include "update/unpack.h"
 
-#include "update/later_deleter.h"
+#include "core/later_deleter.h"
 
 #include <QCoro/QCoroProcess>
 #include <QProcess>

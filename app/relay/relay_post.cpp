@@ -53,7 +53,8 @@ RelayPost relayPostTo(QUrl baseUrl, QSslConfiguration trust, RelayTimeouts timeo
 }
 
 QCoro::Task<std::optional<ordered_json>> httpRelayPost(QString path, ordered_json body) {
-    static const RelayPost post = relayPostTo(
+    // No network manager may outlive the application: this one lasts as long as its call.
+    const RelayPost post = relayPostTo(
         QUrl(QString::fromUtf8(build::kRelayUrl.data(), qsizetype(build::kRelayUrl.size()))),
         httpsConfiguration());
     std::optional<ordered_json> answer = co_await post(std::move(path), std::move(body));

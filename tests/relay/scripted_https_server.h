@@ -22,7 +22,7 @@ public:
         QByteArray body = "{}";
         std::chrono::milliseconds delay{0};
         bool announceLength = true;
-        std::chrono::milliseconds trickle{0}; // one byte of the body each time, for ever
+        std::chrono::milliseconds trickle{0}; // a space each time, for ever, instead of the body
     };
     struct Request {
         QByteArray head;
@@ -72,8 +72,10 @@ private:
             QTimer::singleShot(reply.delay, socket, [socket, reply] {
                 QByteArray head = "HTTP/1.1 " + QByteArray::number(*reply.status) +
                                   " X\r\nContent-Type: application/json\r\n";
+                // A trickle announces far more than it will ever send.
+                const qsizetype length = reply.trickle.count() > 0 ? 1 << 20 : reply.body.size();
                 if (reply.announceLength)
-                    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
                 head += "Connection: close\r\n\r\n";
                 if (reply.trickle.count() > 0) {
                     socket->write(head);

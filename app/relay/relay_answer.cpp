@@ -48,11 +48,14 @@ const ordered_json* member(const ordered_json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
-// Whether the text nests no deeper than `limit` arrays and objects and holds no NUL byte, which
-// would end the parser's input early and leave what follows it unread. Looked at before any
-// parse, so a hostile nesting costs one pass over the bytes and builds nothing.
-bool isShallowJsonText(QByteArrayView text, int limit) {
+// Whether the text nests no deeper than an answer's arrays and objects, holds no more of them
+// and of values than an answer does, and holds no NUL byte, which would end the parser's input
+// early and leave what follows it unread. Looked at before any parse, so a hostile nesting or
+// a swarm of tiny values costs one pass over the bytes and builds nothing.
+bool hasAnswerShape(QByteArrayView text) {
     int depth = 0;
+    qsizetype structures = 0;
+    qsizetype separators = 0;
     bool inString = false;
     bool escaped = false;
     for (const char c : text) {
@@ -73,12 +76,16 @@ bool isShallowJsonText(QByteArrayView text, int limit) {
             break;
         case '[':
         case '{':
-            if (++depth > limit)
+            if (++depth > kMaxRelayAnswerDepth || ++structures > kMaxRelayAnswerStructures)
                 return false;
             break;
         case ']':
         case '}':
             --depth;
+            break;
+        case ',':
+            if (++separators >= kMaxRelayAnswerValues)
+                return false;
             break;
         default:
             break;
@@ -90,8 +97,7 @@ bool isShallowJsonText(QByteArrayView text, int limit) {
 } // namespace
 
 std::optional<ordered_json> parseRelayAnswer(QByteArrayView body) {
-    if (body.size() > kMaxRelayAnswerBytes || !isStrictUtf8(body) ||
-        !isShallowJsonText(body, kMaxRelayAnswerDepth))
+    if (body.size() > kMaxRelayAnswerBytes || !isStrictUtf8(body) || !hasAnswerShape(body))
         return std::nullopt;
     ordered_json value = ordered_json::parse(body.begin(), body.end(), nullptr, false);
     if (!value.is_object())

@@ -62,6 +62,47 @@ TEST(RelayAnswer, ReadersTakeNoTextFromAStructure) {
     }
 }
 
+// A list of `count` copies of `item`, joined by commas.
+QByteArray listOf(const QByteArray& item, qsizetype count) {
+    QByteArray list;
+    list.reserve((item.size() + 1) * count);
+    for (qsizetype i = 0; i < count; ++i)
+        list += (i ? "," : "") + item;
+    return list;
+}
+
+// Far below the byte cap, a swarm of tiny values would still build a parse many times its size.
+TEST(RelayAnswer, MoreStructuresOrValuesThanAnAnswerHoldsAreRefused) {
+    const QByteArray device =
+        R"({"dev":"0123456789abcdef0123456789abcdef","name":"Bo","loc":"Aula 3","plat":"ios",)"
+        R"("live":true,"push":false,"seen":"2026-12-18T10:00:00.000Z"})";
+    const QByteArray ack = R"("0123456789abcdef0123456789abcdef":")" + QByteArray(300, 'A') + '"';
+    const QByteArray alarm = R"({"a":"b-1797601010797","pkt":")" + QByteArray(300, 'A') +
+                             R"(","acks":{)" + listOf(ack, 40) + "}}";
+    const struct {
+        const char* name;
+        QByteArray body;
+        bool accepted;
+    } cases[] = {
+        {"the relay's largest facility: 500 devices, 200 alarms with 40 acks each",
+         "{\"v\":1,\"devices\":[" + listOf(device, 500) + "],\"active\":[" + listOf(alarm, 200) +
+             "]}",
+         true},
+        {"8,000 empty devices", "{\"devices\":[" + listOf("{}", 8000) + "]}", true},
+        {"10,000 empty devices", "{\"devices\":[" + listOf("{}", 10000) + "]}", false},
+        {"1.39 million empty devices", "{\"devices\":[" + listOf("{}", 1390000) + "]}", false},
+        {"60,000 numbers", "{\"devices\":[" + listOf("1", 60000) + "]}", true},
+        {"70,000 numbers", "{\"devices\":[" + listOf("1", 70000) + "]}", false},
+        {"commas inside a string count for nothing",
+         "{\"name\":\"" + QByteArray(100000, ',') + "\"}", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(c.body.size(), kMaxRelayAnswerBytes);
+        EXPECT_EQ(parseRelayAnswer(c.body).has_value(), c.accepted);
+    }
+}
+
 TEST(RelayAnswer, OnlyAJsonObjectInStrictUtf8IsAnAnswer) {
     const struct {
         const char* name;

@@ -88,7 +88,19 @@ int main(int argc, char** argv) {
     }
     const qint64 ticksPerSecond = sysconf(_SC_CLK_TCK);
 
-    {
+    QByteArray swarm = "{\"devices\":[{}";
+    while (swarm.size() < velmora::kMaxRelayAnswerBytes - 8)
+        swarm += ",{}";
+    swarm += "]}";
+    const struct {
+        const char* name;
+        ScriptedHttpsServer::Answer answer;
+    } hostile[] = {
+        {"16 MB answers without a length",
+         {.body = "{\"x\":\"" + QByteArray(16 << 20, 'a') + "\"}", .announceLength = false}},
+        {"4 MB answers of empty devices", {.body = swarm}},
+    };
+    for (const auto& h : hostile) {
         Run run;
         // Quiet first: every watch answered after a second, with nothing in it.
         run.server.answer = {.body = "{\"v\":1}", .delay = 1000ms};
@@ -97,14 +109,13 @@ int main(int argc, char** argv) {
         HeadlessDevice::pump(3000);
         const qint64 pid = run.device->processId();
         const qint64 idle = statusKb(pid, "VmRSS:");
-        run.server.answer = {.body = "{\"x\":\"" + QByteArray(16 << 20, 'a') + "\"}",
-                             .announceLength = false};
+        run.server.answer = h.answer;
         HeadlessDevice::pump(8000);
         const qint64 peak = statusKb(pid, "VmHWM:");
         const double cap = double(velmora::kMaxRelayAnswerBytes) / 1024.0;
-        std::printf("memory while 16 MB answers without a length come in: %lld kB above the "
-                    "idle %lld kB; the answer cap %.0f kB; ratio %.2f (goal <= 2)\n",
-                    static_cast<long long>(peak - idle), static_cast<long long>(idle), cap,
+        std::printf("memory while %s come in: %lld kB above the idle %lld kB; the answer cap "
+                    "%.0f kB; ratio %.2f (goal <= 2)\n",
+                    h.name, static_cast<long long>(peak - idle), static_cast<long long>(idle), cap,
                     double(peak - idle) / cap);
         run.device->endInputAndWait();
     }

@@ -34,6 +34,13 @@ QByteArray hostileAnswer(const char* shape, const QByteArray& value) {
     return QByteArray(shape).replace("@", value);
 }
 
+QByteArray emptyDevices(int count) {
+    QByteArray list = "{\"v\":2,\"devices\":[{}";
+    for (int i = 1; i < count; ++i)
+        list += ",{}";
+    return list + "]}";
+}
+
 struct HostileCase {
     const char* name;
     ScriptedHttpsServer::Answer answer;
@@ -57,6 +64,7 @@ const HostileCase kHostileAnswers[] = {
     {"numbers and structures where texts belong",
      {.body = R"({"v":2,"devices":[{"dev":1,"name":{"a":[1]}},{"dev":"e","loc":true}],)"
               R"("active":[{"a":[1],"pkt":{},"acks":{"d":2}}],"cleared":{"x":[]}})"}},
+    {"a swarm of 1.39 million empty devices under the cap", {.body = emptyDevices(1390000)}},
     {"a NUL byte and junk after the answer", {.body = QByteArray("{\"v\":1}\0junk", 12)}},
     {"an answer over the cap, announced", {.body = kOverTheCap}},
     {"an answer over the cap, without its length", {.body = kOverTheCap, .announceLength = false}},

@@ -17,14 +17,15 @@ QString textOf(const ordered_json& value) {
     return QString::fromStdString(value.get_ref<const std::string&>());
 }
 
-// A string as it is; a number, boolean or structure in its JSON spelling; null or absent empty.
-QString textFormOf(const ordered_json& object, const char* key) {
+// A string as it is, absent or null as empty; any other value is no text at all and is never
+// written out, whatever it holds.
+std::optional<QString> textMember(const ordered_json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
-        return {};
+        return QString();
     if (it->is_string())
         return textOf(*it);
-    return QString::fromStdString(it->dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+    return std::nullopt;
 }
 
 bool isTrue(const ordered_json& object, const char* key) {
@@ -34,9 +35,9 @@ bool isTrue(const ordered_json& object, const char* key) {
 
 std::optional<QDateTime> seenAtOf(const ordered_json& object) {
     const auto it = object.find("seen");
-    if (it == object.end() || it->is_null())
+    if (it == object.end() || !it->is_string())
         return std::nullopt;
-    const QDateTime time = QDateTime::fromString(textFormOf(object, "seen"), Qt::ISODateWithMs);
+    const QDateTime time = QDateTime::fromString(textOf(*it), Qt::ISODateWithMs);
     if (!time.isValid())
         return std::nullopt;
     return time.toLocalTime();
@@ -47,10 +48,56 @@ const ordered_json* member(const ordered_json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// Whether the text nests no deeper than an answer's arrays and objects, holds no more of them
+// and of values than an answer does, and holds no NUL byte, which would end the parser's input
+// early and leave what follows it unread. Looked at before any parse, so a hostile nesting or
+// a swarm of tiny values costs one pass over the bytes and builds nothing.
+bool hasAnswerShape(QByteArrayView text) {
+    int depth = 0;
+    qsizetype structures = 0;
+    qsizetype separators = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (c == '\0')
+            return false;
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > kMaxRelayAnswerDepth || ++structures > kMaxRelayAnswerStructures)
+                return false;
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        case ',':
+            if (++separators >= kMaxRelayAnswerValues)
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<ordered_json> parseRelayAnswer(QByteArrayView body) {
-    if (body.size() > kMaxRelayAnswerBytes || !isStrictUtf8(body))
+    if (body.size() > kMaxRelayAnswerBytes || !isStrictUtf8(body) || !hasAnswerShape(body))
         return std::nullopt;
     ordered_json value = ordered_json::parse(body.begin(), body.end(), nullptr, false);
     if (!value.is_object())
@@ -58,14 +105,20 @@ std::optional<ordered_json> parseRelayAnswer(QByteArrayView body) {
     return value;
 }
 
-RemoteDevice remoteDeviceFromJson(const ordered_json& entry) {
-    RemoteDevice device;
+std::optional<RemoteDevice> remoteDeviceFromJson(const ordered_json& entry) {
     if (!entry.is_object())
-        return device;
-    device.id = textFormOf(entry, "dev");
-    device.name = textFormOf(entry, "name");
-    device.location = textFormOf(entry, "loc");
-    device.platform = textFormOf(entry, "plat");
+        return std::nullopt;
+    std::optional<QString> id = textMember(entry, "dev");
+    std::optional<QString> name = textMember(entry, "name");
+    std::optional<QString> location = textMember(entry, "loc");
+    std::optional<QString> platform = textMember(entry, "plat");
+    if (!id || !name || !location || !platform)
+        return std::nullopt;
+    RemoteDevice device;
+    device.id = std::move(*id);
+    device.name = std::move(*name);
+    device.location = std::move(*location);
+    device.platform = std::move(*platform);
     device.live = isTrue(entry, "live");
     device.push = isTrue(entry, "push");
     device.seenAt = seenAtOf(entry);
@@ -101,11 +154,9 @@ WatchAnswer readWatchAnswer(const ordered_json& answer, const QString& ownDevice
     }
     if (const ordered_json* devices = member(answer, "devices"); devices && devices->is_array()) {
         for (const auto& entry : *devices) {
-            if (!entry.is_object())
-                continue;
-            RemoteDevice device = remoteDeviceFromJson(entry);
-            if (device.id != ownDeviceId)
-                read.devices.push_back(std::move(device));
+            std::optional<RemoteDevice> device = remoteDeviceFromJson(entry);
+            if (device && device->id != ownDeviceId)
+                read.devices.push_back(std::move(*device));
         }
     }
     if (const ordered_json* active = member(answer, "active"); active && active->is_array()) {
@@ -113,15 +164,15 @@ WatchAnswer readWatchAnswer(const ordered_json& answer, const QString& ownDevice
             if (!entry.is_object())
                 continue;
             const ordered_json* acks = member(entry, "acks");
-            if (!acks || !acks->is_object())
+            const std::optional<QString> alarmId = textMember(entry, "a");
+            if (!acks || !acks->is_object() || !alarmId)
                 continue;
-            const QString alarmId = textFormOf(entry, "a");
             for (auto it = acks->begin(); it != acks->end(); ++it) {
                 const QString device = QString::fromStdString(it.key());
                 if (device == ownDeviceId || !it->is_string())
                     continue;
                 read.acks.push_back(
-                    {QStringLiteral("ack|") + alarmId + u'|' + device, textOf(*it)});
+                    {QStringLiteral("ack|") + *alarmId + u'|' + device, textOf(*it)});
             }
         }
     }

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <coroutine>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,6 +73,7 @@ private:
     QCoro::Task<> _forward(Msg msg, std::optional<QString> by);
     QCoro::Task<> _runWatch(quint64 generation);
     QCoro::Task<> _pause(std::chrono::milliseconds length);
+    std::chrono::milliseconds _untilNextWatchMayGo() const;
 
     Settings& _settings;
     Clock& _clock;
@@ -95,6 +97,7 @@ private:
     qint64 _stateVersion = 0;
     QList<RemoteDevice> _remoteDevices;
     QDateTime _lastWatchAt = QDateTime::fromMSecsSinceEpoch(0);
+    std::deque<QDateTime> _watchesSent; // the last few, oldest first
     QSet<QString> _delivered;
     std::unique_ptr<PendingTimer> _watchPause;
     std::coroutine_handle<> _pausedWatch;

@@ -24,6 +24,11 @@ constexpr auto kMayNotWatchPause = 2s;
 constexpr int kBackOffStepS = 3;
 constexpr int kBackOffMaxS = 30;
 constexpr qsizetype kDeliveredLimit = 2000;
+// However the relay answers, no more watches than this go out in any window of this length: an
+// answer with news is followed by the next watch at once, a relay that answers every watch at
+// once gets one a second.
+constexpr std::size_t kWatchesPerWindow = 5;
+constexpr auto kWatchWindow = 5s;
 
 // Resumes on the event loop once the clock's timer falls due, so the resumed code never runs
 // inside the timer's own callback. The link resumes a paused loop itself when it goes away.
@@ -136,10 +141,17 @@ QCoro::Task<> RelayLink::_runWatch(quint64 generation) {
             co_await _pause(kMayNotWatchPause);
             continue;
         }
+        if (const auto wait = _untilNextWatchMayGo(); wait.count() > 0) {
+            co_await _pause(wait);
+            continue;
+        }
         co_await registerDevice();
         if (!*alive || generation != _watchGeneration)
             co_return;
         const ordered_json body{{"dev", _settings.deviceId().toStdString()}, {"v", _stateVersion}};
+        _watchesSent.push_back(_clock.now());
+        if (_watchesSent.size() > kWatchesPerWindow)
+            _watchesSent.pop_front();
         const auto answer =
             co_await _post(QStringLiteral("/v1/watch"), sealForRelay(*key, body, _clock.now()));
         if (!*alive || generation != _watchGeneration)
@@ -157,6 +169,13 @@ QCoro::Task<> RelayLink::_runWatch(quint64 generation) {
             takeWatch(*answer);
         failures = 0;
     }
+}
+
+std::chrono::milliseconds RelayLink::_untilNextWatchMayGo() const {
+    if (_watchesSent.size() < kWatchesPerWindow)
+        return 0ms;
+    const qint64 since = _watchesSent.front().msecsTo(_clock.now());
+    return std::chrono::milliseconds(std::max<qint64>(0, kWatchWindow / 1ms - since));
 }
 
 void RelayLink::takeWatch(const ordered_json& answer) {

@@ -1,5 +1,6 @@
 #include "update/app_update.h"
 
+#include "core/https_client.h"
 #include "core/https_trust.h"
 #include "update/certificate.h"
 #include "update/install_check.h"
@@ -41,7 +42,10 @@ UpdateConfig UpdateConfig::ofThisBuild(const QString& dataDir) {
 }
 
 AppUpdate::AppUpdate(UpdateConfig config, std::function<QCoro::Task<>()> quit, QObject* parent)
-    : QObject(parent), _config(std::move(config)), _quit(std::move(quit)) {}
+    : QObject(parent), _config(std::move(config)), _https(std::make_shared<HttpsClient>()),
+      _quit(std::move(quit)) {}
+
+AppUpdate::~AppUpdate() = default;
 
 void AppUpdate::start() {
     if (_timer)
@@ -58,7 +62,9 @@ QCoro::Task<FetchOutcome> AppUpdate::_get() {
     request.url = QUrl(_config.siteUrl.toString() + QStringLiteral("/download/quorvik_") +
                        _config.platform + QStringLiteral(".json"));
     request.trust = _config.trust;
-    FetchOutcome fetched = co_await fetchText(std::move(request));
+    // The client stays while its request runs, should the service go first.
+    const std::shared_ptr<HttpsClient> client = _https;
+    FetchOutcome fetched = co_await fetchText(*client, std::move(request));
     co_return fetched;
 }
 
@@ -106,8 +112,8 @@ QCoro::Task<UpdateVerdict> AppUpdate::verifyCertificate(QByteArray text,
 QCoro::Task<ChainAnswer> AppUpdate::isReleaseKeyOnChain(QString address) {
     const QUrl node = _config.rpcUrl;
     const QSslConfiguration trust = _config.trust;
-    EthCall call = [node, trust](QString to, QString data) {
-        return ethCallOverHttps(node, trust, std::move(to), std::move(data));
+    EthCall call = [client = _https, node, trust](QString to, QString data) {
+        return ethCallOverHttps(client, node, trust, std::move(to), std::move(data));
     };
     ChainAnswer answer = co_await velmora::isReleaseKeyOnChain(
         std::move(call), _config.registryAddress, _config.releaseAccount, std::move(address));
@@ -142,7 +148,7 @@ QCoro::Task<DownloadOutcome> AppUpdate::download(UpdateOffer offer,
     request.unpacker = update_platform::unpacker();
     request.idleTimeout = _config.idleTimeout;
     request.progress = std::move(progress);
-    DownloadOutcome outcome = co_await downloadUpdate(std::move(request), std::move(offer));
+    DownloadOutcome outcome = co_await downloadUpdate(_https, std::move(request), std::move(offer));
     co_return outcome;
 }
 

@@ -19,6 +19,8 @@
 
 namespace velmora {
 
+class HttpsClient;
+
 // Starts the installer script so that it outlives this process; false when it could not.
 using ScriptLauncher = std::function<QCoro::Task<bool>(QString scriptPath)>;
 
@@ -58,6 +60,7 @@ public:
 
     // `quit` ends the process once the installer runs.
     AppUpdate(UpdateConfig config, std::function<QCoro::Task<>()> quit, QObject* parent = nullptr);
+    ~AppUpdate() override;
 
     // The first check now, then one every 6 hours; a second call does nothing.
     void start();
@@ -105,6 +108,8 @@ private:
     void _setProgress(double progress);
 
     UpdateConfig _config;
+    // One network manager for the site, the chain node and the download.
+    const std::shared_ptr<HttpsClient> _https;
     std::function<QCoro::Task<>()> _quit;
     std::unique_ptr<QTimer> _timer;
     std::optional<UpdateOffer> _offer;

@@ -1,16 +1,17 @@
 #include "update/chain_check.h"
 
+#include "core/https_client.h"
 #include "update/https_fetch.h"
 
 namespace velmora {
 
-QCoro::Task<EthCallOutcome> ethCallOverHttps(QUrl node, QSslConfiguration trust, QString to,
-                                             QString data) {
+QCoro::Task<EthCallOutcome> ethCallOverHttps(std::shared_ptr<HttpsClient> client, QUrl node,
+                                             QSslConfiguration trust, QString to, QString data) {
     FetchRequest request;
     request.url = node;
     request.trust = trust;
     request.jsonBody = ethCallBody(to, data);
-    const FetchOutcome fetched = co_await fetchText(std::move(request));
+    const FetchOutcome fetched = co_await fetchText(*client, std::move(request));
     if (!fetched.answer)
         co_return EthCallOutcome{std::nullopt, fetched.error};
     co_return readEthCallAnswer(fetched.answer->body.toUtf8());

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora {
@@ -15,9 +16,11 @@ namespace velmora {
 // One eth_call: the contract's address and the call data (hex without "0x").
 using EthCall = std::function<QCoro::Task<EthCallOutcome>(QString to, QString data)>;
 
-// An eth_call to a JSON-RPC node over HTTPS.
-QCoro::Task<EthCallOutcome> ethCallOverHttps(QUrl node, QSslConfiguration trust, QString to,
-                                             QString data);
+class HttpsClient;
+
+// An eth_call to a JSON-RPC node over HTTPS, on the given client.
+QCoro::Task<EthCallOutcome> ethCallOverHttps(std::shared_ptr<HttpsClient> client, QUrl node,
+                                             QSslConfiguration trust, QString to, QString data);
 
 struct ChainAnswer {
     std::optional<bool> sessionKey;

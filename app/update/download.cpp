@@ -1,16 +1,16 @@
 #include "update/download.h"
 
+#include "core/https_client.h"
+#include "core/later_deleter.h"
+#include "core/reply_deadline.h"
+#include "core/reply_pieces.h"
 #include "security/sha256.h"
 #include "update/install_check.h"
-#include "update/later_deleter.h"
-#include "update/reply_deadline.h"
-#include "update/reply_pieces.h"
 #include "update/unpack.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -26,15 +26,14 @@ struct Transfer {
 };
 
 // Streams the archive to `file`, cut as soon as it is longer than the offer says.
-QCoro::Task<Transfer> receive(const DownloadRequest& request, const UpdateOffer& offer,
-                              QFile& file) {
-    const LaterPtr<QNetworkAccessManager> client(new QNetworkAccessManager);
+QCoro::Task<Transfer> receive(HttpsClient& client, const DownloadRequest& request,
+                              const UpdateOffer& offer, QFile& file) {
     QNetworkRequest http(
         QUrl(request.siteUrl.toString() + QStringLiteral("/download/") + offer.zipName));
     http.setSslConfiguration(request.trust);
-    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                      QNetworkRequest::ManualRedirectPolicy);
-    const LaterPtr<QNetworkReply> reply(client->get(http));
+    const LaterPtr<QNetworkReply> reply(client.start(http, std::nullopt));
+    if (!reply)
+        co_return Transfer{0, QStringLiteral("the application is quitting")};
     ReplyDeadline deadline(reply.get(),
                            {request.connectTimeout, request.idleTimeout, request.idleTimeout});
 
@@ -77,12 +76,13 @@ QCoro::Task<Transfer> receive(const DownloadRequest& request, const UpdateOffer&
     co_return transfer;
 }
 
-QCoro::Task<std::optional<QString>> fetchArchive(const DownloadRequest& request,
+QCoro::Task<std::optional<QString>> fetchArchive(std::shared_ptr<HttpsClient> client,
+                                                 const DownloadRequest& request,
                                                  const UpdateOffer& offer, const QString& archive) {
     QFile file(archive);
     if (!file.open(QIODevice::WriteOnly))
         co_return file.errorString();
-    const Transfer transfer = co_await receive(request, offer, file);
+    const Transfer transfer = co_await receive(*client, request, offer, file);
     file.close();
     if (!transfer.error.isEmpty())
         co_return transfer.error;
@@ -135,14 +135,15 @@ std::optional<QString> folderWithProgram(const QString& folder, const QString& p
     return std::nullopt;
 }
 
-QCoro::Task<DownloadOutcome> downloadUpdate(DownloadRequest request, UpdateOffer offer) {
+QCoro::Task<DownloadOutcome> downloadUpdate(std::shared_ptr<HttpsClient> client,
+                                            DownloadRequest request, UpdateOffer offer) {
     const QDir updateDir(request.updateDir);
     const QString archive = updateDir.filePath(offer.zipName);
     const QString staged = updateDir.filePath(QStringLiteral("staged"));
     QDir(staged).removeRecursively();
     QFile::remove(archive);
 
-    const auto fetchError = co_await fetchArchive(request, offer, archive);
+    const auto fetchError = co_await fetchArchive(std::move(client), request, offer, archive);
     if (fetchError) {
         QFile::remove(archive);
         co_return DownloadOutcome{std::nullopt, *fetchError};

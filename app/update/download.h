@@ -9,9 +9,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora {
+
+class HttpsClient;
 
 struct DownloadRequest {
     QUrl siteUrl;
@@ -31,7 +34,8 @@ struct DownloadOutcome {
 
 // Fetches the offer's archive into the update folder, checks its size and SHA-256, unpacks it
 // into "staged" and finds the program's folder. The archive is gone afterwards either way.
-QCoro::Task<DownloadOutcome> downloadUpdate(DownloadRequest request, UpdateOffer offer);
+QCoro::Task<DownloadOutcome> downloadUpdate(std::shared_ptr<HttpsClient> client,
+                                            DownloadRequest request, UpdateOffer offer);
 
 // Lowercase hex SHA-256 of the file, on a worker thread; nothing when it cannot be read.
 QCoro::Task<std::optional<QString>> sha256HexOfFile(QString path);

@@ -1,6 +1,6 @@
 #include "update/unpack.h"
 
-#include "update/later_deleter.h"
+#include "core/later_deleter.h"
 
 #include <QCoro/QCoroProcess>
 #include <QProcess>
@@ -42,16 +42,32 @@ bool isContainedEntry(const QString& entry) {
     return true;
 }
 
+bool isPlainEntryKind(QByteArrayView listingLine) {
+    return listingLine.startsWith('-') || listingLine.startsWith('d');
+}
+
 QCoro::Task<std::optional<QString>> unpackArchive(QString tar, QString archive, QString folder) {
     // g++ 12 takes no braced list inside a co_await expression.
     const QStringList list = {QStringLiteral("-tf"), archive};
+    const QStringList listKinds = {QStringLiteral("-tvf"), archive};
     const QStringList extract = {QStringLiteral("-xf"), archive, QStringLiteral("-C"), folder};
-    const TarRun listing = co_await runTar(tar, list);
-    if (!listing.ok)
-        co_return listing.error;
-    for (const QByteArray& line : listing.out.split('\n')) {
-        const QString entry = QString::fromUtf8(line);
-        if (!isContainedEntry(entry))
+    const TarRun names = co_await runTar(tar, list);
+    if (!names.ok)
+        co_return names.error;
+    // The long listing starts each line with the entry's kind, in the order of the short one.
+    const TarRun kinds = co_await runTar(tar, listKinds);
+    if (!kinds.ok)
+        co_return kinds.error;
+    const QList<QByteArray> nameLines = names.out.split('\n');
+    const QList<QByteArray> kindLines = kinds.out.split('\n');
+    if (nameLines.size() != kindLines.size())
+        co_return QStringLiteral("the archive's listing cannot be read");
+    for (qsizetype i = 0; i < nameLines.size(); ++i) {
+        if (nameLines[i].isEmpty() && kindLines[i].isEmpty())
+            continue;
+        const QString entry = QString::fromUtf8(nameLines[i]);
+        // A link can point anywhere: it leaves the folder as surely as a ".." entry.
+        if (!isContainedEntry(entry) || !isPlainEntryKind(kindLines[i]))
             co_return QStringLiteral("the archive holds an entry outside its folder: ") + entry;
     }
     const TarRun unpacked = co_await runTar(tar, extract);

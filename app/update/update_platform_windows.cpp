@@ -1,4 +1,4 @@
-#include "update/later_deleter.h"
+#include "core/later_deleter.h"
 #include "update/update_platform.h"
 #include "update/windows_script.h"
 

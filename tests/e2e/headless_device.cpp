@@ -55,8 +55,12 @@ HeadlessDevice::HeadlessDevice(QString label, const QString& netns, const QStrin
     QObject::connect(_process.get(), &QProcess::readyReadStandardOutput, [this] { _readLines(); });
     QObject::connect(_process.get(), &QProcess::readyReadStandardError,
                      [this] { _errors += _process->readAllStandardError(); });
-    _process->start(QStringLiteral("ip"),
-                    QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns} + command);
+    if (netns.isEmpty())
+        _process->start(command.first(), command.mid(1));
+    else
+        _process->start(QStringLiteral("ip"),
+                        QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns} +
+                            command);
 }
 
 HeadlessDevice::~HeadlessDevice() {

@@ -25,8 +25,9 @@ struct DeviceLine {
 // The program and arguments of the shipped headless device.
 QStringList sondrelHeadless();
 
-// A `sondrel --headless` process (or `command`) inside a network namespace (`ip netns exec`). It is
-// killed when this object goes, and also when the test process dies (parent-death signal).
+// A `sondrel --headless` process (or `command`) inside a network namespace (`ip netns exec`), or in
+// the test's own when `netns` is empty. It is killed when this object goes, and also when the
+// test process dies (parent-death signal).
 class HeadlessDevice {
 public:
     using Match = std::function<bool(const nlohmann::ordered_json& line)>;

@@ -13,13 +13,16 @@
 #include <optional>
 
 // An HTTPS server on 127.0.0.1 that gives every request one scripted answer, after a delay;
-// with no status it never answers at all, as a stalled relay.
+// with no status it never answers at all, as a stalled relay. A hostile one can leave out the
+// body's length (the body then ends with the connection) or trickle the body a byte at a time.
 class ScriptedHttpsServer {
 public:
     struct Answer {
         std::optional<int> status = 200;
         QByteArray body = "{}";
         std::chrono::milliseconds delay{0};
+        bool announceLength = true;
+        std::chrono::milliseconds trickle{0}; // a space each time, for ever, instead of the body
     };
     struct Request {
         QByteArray head;
@@ -67,10 +70,22 @@ private:
                 return;
             const Answer reply = answer;
             QTimer::singleShot(reply.delay, socket, [socket, reply] {
-                socket->write("HTTP/1.1 " + QByteArray::number(*reply.status) +
-                              " X\r\nContent-Type: application/json\r\nContent-Length: " +
-                              QByteArray::number(reply.body.size()) +
-                              "\r\nConnection: close\r\n\r\n" + reply.body);
+                QByteArray head = "HTTP/1.1 " + QByteArray::number(*reply.status) +
+                                  " X\r\nContent-Type: application/json\r\n";
+                // A trickle announces far more than it will ever send.
+                const qsizetype length = reply.trickle.count() > 0 ? 1 << 20 : reply.body.size();
+                if (reply.announceLength)
+                    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+                head += "Connection: close\r\n\r\n";
+                if (reply.trickle.count() > 0) {
+                    socket->write(head);
+                    auto* trickle = new QTimer(socket);
+                    QObject::connect(trickle, &QTimer::timeout, socket,
+                                     [socket] { socket->write(" "); });
+                    trickle->start(reply.trickle);
+                    return;
+                }
+                socket->write(head + reply.body);
                 socket->disconnectFromHost();
             });
         });

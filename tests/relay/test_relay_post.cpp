@@ -1,5 +1,6 @@
 #include "relay/relay_post.h"
 
+#include "core/https_client.h"
 #include "core/https_trust.h"
 #include "scripted_https_server.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTemporaryDir>
@@ -100,6 +102,62 @@ TEST_F(RelayPostTest, NoAnswerAtAllAndNoServerAreNothing) {
     const RelayPost nowhere = relayPostTo(QUrl(QStringLiteral("https://127.0.0.1:1")),
                                           httpsConfigurationWith(tls.caFile), kShort);
     EXPECT_FALSE(runTask(nowhere(QStringLiteral("/v1/state"), Json::object())));
+}
+
+TEST_F(RelayPostTest, ATrickledOrOverlongAnswerIsNothing) {
+    const QByteArray overCap = "{\"x\":\"" + QByteArray(kMaxRelayAnswerBytes, 'a') + "\"}";
+    const struct {
+        const char* name;
+        ScriptedHttpsServer::Answer answer;
+    } cases[] = {
+        {"a byte every 200 ms", {.body = "{}", .trickle = 200ms}},
+        {"over the cap with its length", {.body = overCap}},
+        {"over the cap without its length", {.body = overCap, .announceLength = false}},
+        {"NUL and junk after the object", {.body = QByteArray("{\"v\":1}\0junk", 12)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer = c.answer;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_FALSE(post(QStringLiteral("/v1/event")));
+        // Within the answer's limit, with room for the handshake; a trickle only at the limit.
+        EXPECT_LT(elapsed.elapsed(), kShort.answer.count() + 3000);
+        if (c.answer.trickle.count() > 0) {
+            EXPECT_GE(elapsed.elapsed(), kShort.answer.count());
+        }
+    }
+}
+
+// What the link's client does when the application quits: the request that waits ends at
+// once, and no new one goes out.
+TEST_F(RelayPostTest, AClosedClientEndsWhatRunsAndSendsNothingMore) {
+    server.answer.status.reset();
+    HttpsClient client;
+    QNetworkRequest request(server.url());
+    request.setSslConfiguration(httpsConfigurationWith(tls.caFile));
+    const ReplyDeadline::Limits limits{.connect = 20s, .headers = 20s, .idle = {}, .answer = {}};
+    bool ended = false;
+    HttpsAnswer answer;
+    QCoro::connect(client.exchange(request, QByteArray("{}"), limits, 1024), &client,
+                   [&](HttpsAnswer a) {
+                       answer = std::move(a);
+                       ended = true;
+                   });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (server.requests.isEmpty() && elapsed.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(server.requests.size(), 1);
+    client.close();
+    while (!ended && elapsed.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(answer.status, 0);
+    EXPECT_FALSE(answer.error.isEmpty());
+    const HttpsAnswer refused = runTask(client.exchange(request, QByteArray("{}"), limits, 1024));
+    EXPECT_EQ(refused.error, QStringLiteral("the application is quitting"));
+    EXPECT_EQ(server.requests.size(), 1);
 }
 
 TEST_F(RelayPostTest, ARelayWhoseCertificateIsNotTrustedIsNothing) {

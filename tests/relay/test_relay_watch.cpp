@@ -85,6 +85,29 @@ TEST_F(WatchTest, BacksOffAfterFailuresAndReRegistersBeforeTheNextPoll) {
     EXPECT_EQ(relay.posts.size(), before + 2);
 }
 
+TEST_F(WatchTest, SendsAtMostFiveWatchesInAnyFiveSecondsHoweverFastTheRelayAnswers) {
+    startWatching();
+    std::vector<QDateTime> sent{clock.now()};
+    qint64 version = 0;
+    for (int step = 0; step < 200; ++step) {
+        // Every held watch is answered at once, with news each time.
+        while (relay.heldWatches() > 0) {
+            relay.answerWatch(Json{{"v", ++version}});
+            settle();
+            while (sent.size() < relay.postsTo(kWatch).size())
+                sent.push_back(clock.now());
+        }
+        advance(100ms);
+    }
+    // The first five go out at once, then one a second on average.
+    ASSERT_GE(sent.size(), 20u);
+    EXPECT_LE(sent.size(), 25u);
+    EXPECT_EQ(sent[0].msecsTo(sent[4]), 0);
+    for (std::size_t i = 0; i + 5 < sent.size(); ++i)
+        EXPECT_GE(sent[i].msecsTo(sent[i + 5]), 5000) << "watch " << i + 5;
+    EXPECT_EQ(relay.postsTo(kRegister).size(), 1u);
+}
+
 TEST_F(WatchTest, WaitsInTwoSecondStepsWhileItMayNotPoll) {
     bool meshRuns = false;
     link->setMayWatch([&meshRuns] { return meshRuns; });

@@ -27,6 +27,8 @@ struct DownloadCase {
     std::function<void(DownloadSiteStandIn::File&, UpdateOffer&)> serve; // how it goes wrong
     QString expected;    // the error, or the folder below staged (prefixed "=")
     bool prefix = false; // the error only starts so
+    std::vector<test::ArchiveLink> links = {};
+    QString format = QStringLiteral("zip");
 };
 
 const QByteArray kProgram = "#!/bin/sh\necho new\n";
@@ -97,6 +99,28 @@ const DownloadCase kDownloads[] = {
      nullptr,
      QStringLiteral("unpacking failed: the archive holds an entry outside its folder: "
                     "/tmp/velmora-absolute-entry/sondrel")},
+    {"a symbolic link out of the folder",
+     {{QStringLiteral("sondrel"), kProgram}},
+     {},
+     nullptr,
+     QStringLiteral("unpacking failed: the archive holds an entry outside its folder: passwd"),
+     false,
+     {{QStringLiteral("passwd"), QStringLiteral("/etc/passwd")}}},
+    {"a symbolic link within the folder",
+     {{QStringLiteral("sondrel"), kProgram}},
+     {},
+     nullptr,
+     QStringLiteral("unpacking failed: the archive holds an entry outside its folder: again"),
+     false,
+     {{QStringLiteral("again"), QStringLiteral("sondrel")}}},
+    {"a hard link in a tar archive",
+     {{QStringLiteral("sondrel"), kProgram}},
+     {},
+     nullptr,
+     QStringLiteral("unpacking failed: the archive holds an entry outside its folder: twin"),
+     false,
+     {{QStringLiteral("twin"), QStringLiteral("sondrel"), true}},
+     QStringLiteral("pax")},
 };
 
 TEST(UpdateDownload, SizeHashAndUnpackingDecide) {
@@ -105,7 +129,7 @@ TEST(UpdateDownload, SizeHashAndUnpackingDecide) {
         UpdateFixture f;
         const QString outside = QDir(f.dataDir).filePath(QStringLiteral("update/sondrel"));
         DownloadSiteStandIn::File file;
-        file.body = test::makeZip(f.folder.path(), c.files, c.rename);
+        file.body = test::makeZip(f.folder.path(), c.files, c.rename, c.links, c.format);
         ASSERT_FALSE(file.body.isEmpty());
         UpdateOffer offer{202701010000, QStringLiteral("1.2.0"),
                           QStringLiteral("sondrel-1.2.0.zip"), hexOf(sha256(file.body)),
@@ -181,6 +205,24 @@ TEST(UpdateDownload, EntriesThatLeaveTheFolder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(isContainedEntry(c.entry), c.contained) << c.entry.toStdString();
+}
+
+// Lines of bsdtar's long listing, which Windows' tar.exe shares.
+TEST(UpdateDownload, OnlyFilesAndFoldersAreEntriesOfTheirOwn) {
+    const struct {
+        const char* line;
+        bool plain;
+    } cases[] = {
+        {"-rw-r--r--  0 0      0           3 Jan  1 22:05 sondrel", true},
+        {"drwxr-xr-x  0 0      0           0 Jan  1 22:05 d/", true},
+        {"lrwxrwxrwx  0 0      0           0 Jan  1 22:05 link -> /etc/passwd", false},
+        {"hrw-r--r--  0 root   root        0 Jan  1 22:05 hard link to sondrel", false},
+        {"crw-r--r--  0 root   root        0 Jan  1 22:05 tty", false},
+        {"prw-r--r--  0 root   root        0 Jan  1 22:05 fifo", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isPlainEntryKind(QByteArrayView(c.line)), c.plain) << c.line;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/https_client.h"
 #include "core/https_trust.h"
 #include "loopback_https.h"
 #include "run_task.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -18,6 +20,7 @@ using namespace std::chrono_literals;
 TEST(HttpsFetch, AnswersLimitsAndTimeOuts) {
     QTemporaryDir folder;
     const test::TestTls tls = test::makeTestTls(folder.path());
+    HttpsClient client;
     struct Case {
         const char* name;
         std::function<void(QTcpSocket&)> answer;
@@ -33,6 +36,17 @@ TEST(HttpsFetch, AnswersLimitsAndTimeOuts) {
         {"too large",
          [](QTcpSocket& s) { s.write(test::responseHead(200, 17) + QByteArray(17, 'x')); }, 0,
          QStringLiteral("the answer is larger than 16 bytes")},
+        {"a body trickled a byte at a time",
+         [](QTcpSocket& s) {
+             s.write(test::responseHead(200, 16));
+             auto* trickle = new QTimer(&s);
+             QObject::connect(trickle, &QTimer::timeout, &s, [&s] { s.write("x"); });
+             trickle->start(100ms);
+         },
+         0, QStringLiteral("the answer did not end within 0.5 s")},
+        {"a declared length over the limit",
+         [](QTcpSocket& s) { s.write(test::responseHead(200, 1 << 30) + "x"); }, 0,
+         QStringLiteral("the answer is larger than 16 bytes")},
         {"not UTF-8", [](QTcpSocket& s) { s.write(test::responseHead(200, 2) + "\xc3\x28"); }, 0,
          QStringLiteral("the answer is not UTF-8 text")},
     };
@@ -45,8 +59,9 @@ TEST(HttpsFetch, AnswersLimitsAndTimeOuts) {
         request.url = server.url();
         request.trust = httpsConfigurationWith(tls.caFile);
         request.headersTimeout = 200ms;
+        request.bodyTimeout = 300ms;
         request.maxBodyBytes = 16;
-        const FetchOutcome outcome = runTask(fetchText(request));
+        const FetchOutcome outcome = runTask(fetchText(client, request));
         if (c.status == 0) {
             EXPECT_FALSE(outcome.answer);
             EXPECT_EQ(outcome.error, c.text);
@@ -65,10 +80,11 @@ TEST(HttpsFetch, AnUntrustedServerIsAnError) {
                                [](const QHttpServerRequest&, QTcpSocket& socket) {
                                    socket.write(test::responseHead(200, 2) + "ok");
                                });
+    HttpsClient client;
     FetchRequest request;
     request.url = server.url();
     request.trust = httpsConfigurationWith(QString());
-    const FetchOutcome outcome = runTask(fetchText(request));
+    const FetchOutcome outcome = runTask(fetchText(client, request));
     EXPECT_FALSE(outcome.answer);
     EXPECT_FALSE(outcome.error.isEmpty());
 }

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QStyleHints>
 
 using namespace velmora;
 using namespace Qt::Literals::StringLiterals;
@@ -195,7 +197,10 @@ TEST(UpdateDialog, FailuresShowTheFailedTextAndTheWebsite) {
         EXPECT_EQ(program.readAll(), QByteArray("the installed program")) << c.what;
         program.close();
 
-        // No retry here: a new dialog from the chip starts again at the offer.
+        // No retry here: a new dialog from the chip starts again at the offer. A failure can
+        // come within a double-click's time of the click on Update, whose second half a press
+        // of Later would then be.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         ASSERT_TRUE(scene.later()) << c.what;
         ASSERT_TRUE(scene.openDialog());
         EXPECT_EQ(scene.state()->phase(), Phase::Offer) << c.what;

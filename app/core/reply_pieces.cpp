@@ -1,4 +1,4 @@
-#include "update/reply_pieces.h"
+#include "core/reply_pieces.h"
 
 #include <QTimer>
 
@@ -14,7 +14,8 @@ void NextPiece::_wake() {
     // Both signals may come in one go: the first one wakes, once.
     QObject::disconnect(_onData);
     QObject::disconnect(_onEnd);
-    QTimer::singleShot(0, [waiting = _waiting] { waiting.resume(); });
+    // Queued on the reply: should the reply go first, the coroutine is never resumed into it.
+    QTimer::singleShot(0, _reply, [waiting = _waiting] { waiting.resume(); });
 }
 
 } // namespace velmora

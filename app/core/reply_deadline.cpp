@@ -1,4 +1,4 @@
-#include "update/reply_deadline.h"
+#include "core/reply_deadline.h"
 
 namespace velmora {
 
@@ -9,12 +9,21 @@ QString seconds(std::chrono::milliseconds wait) {
 } // namespace
 
 ReplyDeadline::ReplyDeadline(QNetworkReply* reply, Limits limits) : _reply(reply), _limits(limits) {
-    _timer.setSingleShot(true);
-    connect(&_timer, &QTimer::timeout, this, &ReplyDeadline::_expire);
+    for (QTimer* timer : {&_timer, &_answerTimer}) {
+        timer->setSingleShot(true);
+        // A coarse timer may fire up to 5% early; a limit is never cut short.
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&_timer, &QTimer::timeout, this, [this] { _expire(_pending); });
+    connect(&_answerTimer, &QTimer::timeout, this, [this] {
+        _expire(QStringLiteral("the answer did not end within %1 s").arg(seconds(_limits.answer)));
+    });
     _arm(limits.connect, QStringLiteral("no connection within %1 s").arg(seconds(limits.connect)));
     connect(reply, &QNetworkReply::requestSent, this, [this] {
         _arm(_limits.headers,
              QStringLiteral("no answer within %1 s").arg(seconds(_limits.headers)));
+        if (_limits.answer.count() > 0)
+            _answerTimer.start(_limits.answer);
     });
     const auto onData = [this] {
         if (_limits.idle.count() > 0)
@@ -24,7 +33,10 @@ ReplyDeadline::ReplyDeadline(QNetworkReply* reply, Limits limits) : _reply(reply
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, onData);
     connect(reply, &QNetworkReply::readyRead, this, onData);
-    connect(reply, &QNetworkReply::finished, &_timer, &QTimer::stop);
+    connect(reply, &QNetworkReply::finished, this, [this] {
+        _timer.stop();
+        _answerTimer.stop();
+    });
 }
 
 void ReplyDeadline::_arm(std::chrono::milliseconds wait, QString error) {
@@ -32,8 +44,10 @@ void ReplyDeadline::_arm(std::chrono::milliseconds wait, QString error) {
     _timer.start(wait);
 }
 
-void ReplyDeadline::_expire() {
-    _error = _pending;
+void ReplyDeadline::_expire(const QString& error) {
+    _error = error;
+    _timer.stop();
+    _answerTimer.stop();
     if (_reply)
         _reply->abort();
 }

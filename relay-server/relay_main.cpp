@@ -6,6 +6,8 @@
 #include <QSslCertificate>
 #include <QSslKey>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 
 namespace {
@@ -41,6 +43,17 @@ std::optional<QSslConfiguration> tlsFrom(const QString& certFile, const QString&
     tls.setLocalCertificateChain(chain);
     tls.setPrivateKey(key);
     return tls;
+}
+
+// Every connection is a file descriptor: the soft limit (often 1,024) would cap the relay far
+// below its watch limit, so it is raised to the hard one.
+void raiseFileLimit() {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max)
+        return;
+    files.rlim_cur = files.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0)
+        fail(QStringLiteral("cannot raise the open-file limit; connections stay bounded by it"));
 }
 
 } // namespace
@@ -93,6 +106,7 @@ int main(int argc, char** argv) {
     if (!tls)
         return 2;
 
+    raiseFileLimit();
     RelayServerOptions options;
     options.tls = *tls;
     options.databaseFile = parser.value(database);

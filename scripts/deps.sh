@@ -19,7 +19,7 @@ iproute2 nftables faketime
 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64
 pulseaudio pulseaudio-utils
 libsecp256k1-dev qt6-httpserver-dev libarchive-tools libqt6sql6-sqlite
-libqrcodegencpp-dev zbar-tools
+libqrcodegencpp-dev zbar-tools libboost-dev
 "
 
 missing=""

@@ -8,7 +8,11 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace velmora::test {
 
@@ -31,13 +35,24 @@ protected:
         options.tls = serverConfiguration(_tls);
         options.databaseFile = _dir.filePath(QStringLiteral("relay.sqlite"));
         options.limits = limits;
-        options.clock = [this] { return nowMs; };
+        options.clock = [this] { return nowMs.load(); };
+        options.connections = connections;
+        options.steadyClock = [this] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count() +
+                   steadySkewMs.load();
+        };
+        options.log = [this](const QString& line) {
+            const std::lock_guard lock(_logMutex);
+            _log.push_back(line);
+        };
         server = std::make_unique<relay::RelayServer>(options);
         ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0))
             << server->errorString().toStdString();
         client = std::make_unique<RelayTestClient>(
-            QStringLiteral("https://127.0.0.1:%1").arg(server->port()), _clientTrust(),
-            [this] { return nowMs; });
+            QStringLiteral("https://127.0.0.1:%1").arg(server->port()), clientTrust(),
+            [this] { return nowMs.load(); });
     }
 
     RelayAnswer registerDevice(const RelayFacility& facility, const std::string& dev,
@@ -64,20 +79,37 @@ protected:
         return answer.body;
     }
 
-    relay::RelayLimits limits;
-    qint64 nowMs = kStartMs;
-    std::unique_ptr<relay::RelayServer> server;
-    std::unique_ptr<RelayTestClient> client;
-
-private:
-    QSslConfiguration _clientTrust() const {
+    std::vector<QString> logLines() {
+        const std::lock_guard lock(_logMutex);
+        return _log;
+    }
+    QSslConfiguration clientTrust() const {
         auto trust = QSslConfiguration::defaultConfiguration();
         trust.setCaCertificates({_tls.ca});
         return trust;
     }
+    // One whole request as a device sends it.
+    static QByteArray httpPost(const QString& path, const QByteArray& body) {
+        return "POST " + path.toLatin1() +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+               "Content-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
 
+    relay::RelayLimits limits;
+    relay::ConnectionLimits connections;
+    // Moves the relay's connection and hold deadlines on, as if that much time had passed.
+    std::atomic<qint64> steadySkewMs = 0;
+    // Read on the relay's own thread.
+    std::atomic<qint64> nowMs = kStartMs;
+    std::unique_ptr<relay::RelayServer> server;
+    std::unique_ptr<RelayTestClient> client;
+
+private:
     QTemporaryDir _dir;
     TestTls _tls;
+    std::mutex _logMutex;
+    std::vector<QString> _log;
 };
 
 } // namespace velmora::test

@@ -16,7 +16,7 @@ namespace velmora::relay {
 struct ConnectionLimits {
     int maxConnections = 0; // 0: the open-file limit less what the process needs besides
     int maxPerAddress = 1024;
-    int maxHandshakesPerAddress = 128; // connections from one address still in their handshake
+    int maxHandshakesPerAddress = 256; // connections from one address still in their handshake
 };
 
 struct RelayServerOptions {

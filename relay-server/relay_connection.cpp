@@ -157,8 +157,9 @@ void Connection::_process() {
             break;
         }
     }
-    if (_in.size() == 0 && _in.capacity() > kReadChunk)
-        _in.shrink_to_fit(); // an idle connection keeps no request buffer
+    // An idle connection keeps no request buffer; a pending read still writes into it.
+    if (!_reading && _in.size() == 0 && _in.capacity() > kReadChunk)
+        _in.shrink_to_fit();
     _refreshDeadline();
     _read();
 }

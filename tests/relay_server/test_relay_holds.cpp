@@ -129,5 +129,22 @@ TEST_F(RelayHoldTest, AConnectionWithAMebibyteUnreadIsNotReadFurther) {
     EXPECT_TRUE(activeIds().contains("late"));
 }
 
+// Its request buffer grew past what an idle connection keeps while the watch was held and the
+// connection kept reading; the answer then frees it.
+TEST_F(RelayHoldTest, AWatchWithLargeHeadersIsAnsweredAfterItsHold) {
+    RawConnection raw(server->port(), clientTrust());
+    ASSERT_TRUE(raw.ready());
+    auto request = watchRequest("dev-a", version);
+    request.insert(request.indexOf("\r\n") + 2, "X-Pad: " + QByteArray(14000, 'p') + "\r\n");
+    raw.send(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldWatchCount() == 1; }, 3000));
+    ASSERT_EQ(event(facility, "alarm", "a-1", "dev-a", "QUxBUk0x").status, 200);
+    raw.send(httpPost(QStringLiteral("/v1/state"), client->seal(facility, Json::object())));
+    const auto answers = raw.answers(2);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_GT(Json::parse(answers[0].body.toStdString())["v"].get<qint64>(), version);
+    EXPECT_EQ(answers[1].status, 200);
+}
+
 } // namespace
 } // namespace velmora::test

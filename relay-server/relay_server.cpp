@@ -340,7 +340,8 @@ void RelayServer::Impl::closed(Connection& connection) {
     _connections.erase(connection.id());
 }
 
-// Every held watch of the facility gets the same answer, made once.
+// Every held watch of the facility gets the same answer, made once. A store that hears of a change
+// made by another instance wakes them by posting this onto the network thread.
 void RelayServer::Impl::_answerGroup(const QString& group) {
     const auto held = _holds.of(group);
     if (held.empty())

@@ -28,6 +28,8 @@ constexpr std::size_t kHeaderLimit = 16 * 1024;
 constexpr std::size_t kMaxHeaderFields = 100;
 constexpr std::size_t kMaxUnsentBytes = 1024 * 1024;
 constexpr std::size_t kReadChunk = 16 * 1024;
+// The first read of a request: most are smaller, and an idle or held connection waits with it.
+constexpr std::size_t kFirstReadBytes = 2048;
 constexpr std::size_t kInlineBodyBytes = 16 * 1024;
 
 std::shared_ptr<const std::string> errorBody(const QString& text) {
@@ -158,7 +160,7 @@ void Connection::_process() {
         }
     }
     // An idle connection keeps no request buffer; a pending read still writes into it.
-    if (!_reading && _in.size() == 0 && _in.capacity() > kReadChunk)
+    if (!_reading && _in.size() == 0 && _in.capacity() > kFirstReadBytes)
         _in.shrink_to_fit();
     _refreshDeadline();
     _read();
@@ -177,7 +179,7 @@ void Connection::_read() {
         return; // a held watch with a full pipeline behind it: its deadline still ends it
     _reading = true;
     _stream.async_read_some(
-        _in.prepare(std::min(room, kReadChunk)),
+        _in.prepare(std::min(room, _in.size() == 0 ? kFirstReadBytes : kReadChunk)),
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t bytes) {
             self->_reading = false;
             if (self->_closed)

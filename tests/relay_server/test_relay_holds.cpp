@@ -146,5 +146,21 @@ TEST_F(RelayHoldTest, AWatchWithLargeHeadersIsAnsweredAfterItsHold) {
     EXPECT_EQ(answers[1].status, 200);
 }
 
+TEST_F(RelayHoldTest, APipelineOfWatchesHoldsOneAtATime) {
+    RawConnection raw(server->port(), clientTrust());
+    ASSERT_TRUE(raw.ready());
+    QByteArray pipeline;
+    for (const auto* dev : {"dev-a", "dev-b", "dev-c", "dev-d"})
+        pipeline += watchRequest(dev, version);
+    raw.send(pipeline);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->heldWatchCount() == 1; }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(server->heldWatchCount(), 1);
+    // The facility's room for a second watch is still there for another connection.
+    auto other = startWatch(facility, "dev-x", version);
+    EXPECT_TRUE(heldAfterAWhile(*other));
+    EXPECT_EQ(server->heldWatchCount(), 2);
+}
+
 } // namespace
 } // namespace velmora::test

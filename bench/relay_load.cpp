@@ -4,10 +4,7 @@
 // again at once. The watches live in a few child processes (this program with --watch), so the
 // clients are not the bottleneck. The baseline is a bare HTTPS keep-alive server (this program with
 // --echo) answering the same posters in the same run.
-#include "security/sha256.h"
-#include "test_tls.h"
-
-#include <velmora/build_config.h>
+#include "relay_bench_client.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+using namespace velmora::bench;
+
 namespace {
 
 int devicesPerFacility = 5; // set once from the command line
@@ -36,123 +35,6 @@ constexpr int kFacilities = 200;
 constexpr int kPosters = 16;
 constexpr int kMeasureMs = 8000;
 constexpr int kWatcherProcesses = 4;
-
-using Answer = std::function<void(int status, const QByteArray& body)>;
-
-// One keep-alive HTTPS connection: one request at a time, whole answers read back.
-class Link {
-public:
-    Link(quint16 port, const QSslConfiguration& trust, Answer onAnswer)
-        : _onAnswer(std::move(onAnswer)) {
-        _socket.setSslConfiguration(trust);
-        QObject::connect(&_socket, &QSslSocket::readyRead, [this] { _read(); });
-        QObject::connect(&_socket, &QSslSocket::encrypted, [this] {
-            _ready = true;
-            if (!_queued.isEmpty())
-                _socket.write(std::exchange(_queued, {}));
-        });
-        _socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    }
-    void post(const QByteArray& path, const QByteArray& body) {
-        const QByteArray request = "POST " + path +
-                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                                   "application/json\r\nContent-Length: " +
-                                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
-        if (_ready)
-            _socket.write(request);
-        else
-            _queued += request;
-    }
-
-private:
-    void _read() {
-        _buffer += _socket.readAll();
-        for (;;) {
-            const auto end = _buffer.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            const auto head = _buffer.left(end).toLower();
-            const auto at = head.indexOf("content-length:");
-            const auto length =
-                at < 0 ? 0 : head.mid(at + 15).split('\r').first().trimmed().toInt();
-            if (_buffer.size() < end + 4 + length)
-                return;
-            const int status = head.mid(9, 3).toInt();
-            const auto body = _buffer.mid(end + 4, length);
-            _buffer.remove(0, end + 4 + length);
-            _onAnswer(status, body);
-        }
-    }
-
-    QSslSocket _socket;
-    QByteArray _buffer;
-    QByteArray _queued;
-    bool _ready = false;
-    Answer _onAnswer;
-};
-
-struct Facility {
-    QByteArray key;
-    QByteArray group;
-};
-
-// Every process derives the same facility keys from their numbers.
-Facility facilityOf(int f) {
-    const auto key = velmora::sha256(QByteArray("relay_load facility ") + QByteArray::number(f));
-    return {key, velmora::hexOf(velmora::sha256(key)).toLatin1()};
-}
-
-std::string devOf(int f, int d) {
-    return "f" + std::to_string(f) + "-d" + std::to_string(d);
-}
-
-QByteArray sealed(const Facility& facility, const nlohmann::json& body, bool withKey) {
-    const qint64 ts = QDateTime::currentMSecsSinceEpoch();
-    const auto b = QByteArray::fromStdString(body.dump()).toBase64();
-    QByteArray message(velmora::build::kRelayMacLabel.data(),
-                       qsizetype(velmora::build::kRelayMacLabel.size()));
-    message += facility.group + '|' + QByteArray::number(ts) + '|' + b;
-    nlohmann::ordered_json wrapper{
-        {"g", facility.group.toStdString()},
-        {"ts", ts},
-        {"b", b.toStdString()},
-        {"m", velmora::hexOf(velmora::hmacSha256(facility.key, message)).toStdString()}};
-    if (withKey)
-        wrapper["k"] = facility.key.toBase64().toStdString();
-    return QByteArray::fromStdString(wrapper.dump());
-}
-
-void waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
-
-QSslConfiguration trustOf(const QString& caFile) {
-    QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
-    trust.setCaCertificates(QSslCertificate::fromPath(caFile));
-    return trust;
-}
-
-// Reads one line a child process writes on standard output.
-QByteArray lineFrom(QProcess& process, int timeoutMs) {
-    waitUntil([&] { return process.canReadLine(); }, timeoutMs);
-    return process.readLine().trimmed();
-}
-
-// Starts a server program and reads the port it announces on standard error.
-quint16 startServer(QProcess& process, const QString& program, const QStringList& arguments) {
-    process.start(program, arguments);
-    QByteArray said;
-    waitUntil(
-        [&] {
-            said += process.readAllStandardError();
-            return said.contains('\n');
-        },
-        10000);
-    const auto at = said.lastIndexOf(':');
-    return at < 0 ? 0 : quint16(said.mid(at + 1).trimmed().toUInt());
-}
 
 // The bare baseline: every request answered at once with a fixed tiny body.
 int runEcho(const QString& certFile, const QString& keyFile) {
@@ -209,15 +91,18 @@ int runWatchers(quint16 port, const QString& caFile, int firstFacility, int faci
                       {{"dev", devOf(f, w % devicesPerFacility)}, {"v", versions[w]}}, false);
     };
     for (int w = 0; w < count; ++w) {
-        watchers.push_back(
-            std::make_unique<Link>(port, trust, [&, w](int status, const QByteArray& body) {
+        watchers.push_back(std::make_unique<Link>(
+            port, trust,
+            [&, w](int status, const QByteArray& body) {
                 ++answers;
                 if (versions[w] == 0)
                     ++first;
                 const auto json = nlohmann::json::parse(body.toStdString(), nullptr, false);
                 versions[w] = status == 200 && json.is_object() ? json.value("v", qint64(1)) : 1;
                 watchers[w]->post("/v1/watch", watchBody(w));
-            }));
+            },
+            // a few addresses per process, as the relay bounds the handshakes of each
+            QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + firstFacility / 10 + w % 4))));
         watchers.back()->post("/v1/watch", watchBody(w));
         if (w % 100 == 99) // let one batch's handshakes finish before the next
             waitUntil([&] { return first > w - 50; }, 10000);
@@ -343,10 +228,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kWatcherProcesses; ++i) {
         watchers.push_back(std::make_unique<QProcess>());
         watchers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        watchers.back()->start(QCoreApplication::applicationFilePath(),
-                               {QStringLiteral("--watch"), QString::number(port), tls.caFile,
-                                QString::number(i * share), QString::number(share),
-                                QString::number(devicesPerFacility)});
+        startChild(*watchers.back(), QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--watch"), QString::number(port), tls.caFile,
+                    QString::number(i * share), QString::number(share),
+                    QString::number(devicesPerFacility)});
     }
     int held = 0;
     for (auto& watcher : watchers)

@@ -1,7 +1,5 @@
 #include "http_reply.h"
 
-#include <QTcpSocket>
-
 namespace velmora::relay {
 namespace {
 
@@ -28,15 +26,14 @@ const char* reasonOf(int status) {
 
 } // namespace
 
-void writeJsonReply(QTcpSocket& socket, int status, const QByteArray& json, bool close) {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) +
-                      "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                      QByteArray::number(json.size()) + "\r\n";
+std::string httpHead(int status, std::size_t bodyBytes, bool close) {
+    std::string head = "HTTP/1.1 " + std::to_string(status) + ' ' + reasonOf(status) +
+                       "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                       std::to_string(bodyBytes) + "\r\n";
     if (close)
         head += "Connection: close\r\n";
-    socket.write(head + "\r\n" + json);
-    if (close)
-        socket.disconnectFromHost();
+    head += "\r\n";
+    return head;
 }
 
 } // namespace velmora::relay

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-
-class QTcpSocket;
+#include <cstddef>
+#include <string>
 
 namespace velmora::relay {
 
-// Writes one HTTP/1.1 answer with a JSON body; `close` ends the connection after it.
-void writeJsonReply(QTcpSocket& socket, int status, const QByteArray& json, bool close);
+// The status line and headers of one HTTP/1.1 answer with a JSON body of `bodyBytes`; `close`
+// tells the client the connection ends after it.
+std::string httpHead(int status, std::size_t bodyBytes, bool close);
 
 } // namespace velmora::relay

@@ -12,16 +12,30 @@
 
 namespace velmora::relay {
 
+// How many connections one relay process takes, and from one client address.
+struct ConnectionLimits {
+    int maxConnections = 0; // 0: the open-file limit less what the process needs besides
+    int maxPerAddress = 1024;
+    int maxHandshakesPerAddress = 256; // connections from one address still in their handshake
+};
+
 struct RelayServerOptions {
     QSslConfiguration tls; // the server's certificate and key
     QString databaseFile;  // SQLite file; made when missing
     QByteArray storeKey;   // 32 bytes that seal the relay keys in the file (store_key_file.h)
     RelayLimits limits;
+    ConnectionLimits connections;
     std::function<qint64()> clock; // ms since the epoch; empty means the system clock
+    // ms on a clock that never steps back, for the deadlines of connections and held watches;
+    // empty means std::chrono::steady_clock
+    std::function<qint64()> steadyClock;
+    // Where the one line of each refused request goes; empty means standard error.
+    std::function<void(const QString& line)> log;
 };
 
-// The relay service in one process: HTTPS on Qt HttpServer over a QSslServer, state in SQLite,
-// long-polled watches held on the event loop without blocking it.
+// The relay service in one process: HTTPS with Boost.Beast over Boost.Asio (epoll) on a thread
+// of its own, which also runs the service and its SQLite store; long-polled watches are held
+// there without blocking it. The cost of a request does not depend on the connections open.
 class RelayServer : public QObject {
     Q_OBJECT
 public:

@@ -127,6 +127,35 @@ table=$work/table.md
         row "Mesh between namespaces" "did not run: $(tail -n 1 "$out")" "" "" "< 1 % CPU"
     fi
 
+    # The relay besieged by connections that never finish, and with 20,000 watches held, next to
+    # a bare Qt HTTPS server; in a namespace of its own.
+    out=$work/siege
+    if "$root/tests/support/in_netns.sh" "$build/bench/relay_siege" >"$out" 2>&1 &&
+        grep -q "^relay, one signed request" "$out"; then
+        idle=$(sed -n 's/^relay, one signed request.*: \([0-9.]*\) us with no other.*/\1/p' "$out")
+        held=$(sed -n 's/.*connection, \([0-9.]*\) us with \([0-9]*\) watches held.*/\1/p' "$out")
+        count=$(sed -n 's/.*connection, [0-9.]* us with \([0-9]*\) watches held.*/\1/p' "$out")
+        bare=$(sed -n 's/^bare Qt HTTPS server, one request: \([0-9.]*\) us.*/\1/p' "$out")
+        busy=$(sed -n 's/^bare Qt HTTPS server.*connection, \([0-9.]*\) us with 5000.*/\1/p' "$out")
+        post=$(number_after "$out" "slowest post")
+        watch=$(number_after "$out" "slowest held watch answered")
+        after=$(number_after "$out" "500 new clients served in")
+        before=$(number_after "$out" "(before the attack:")
+        row "One signed relay request, $count watches held (median of 2000)" "$held µs" \
+            "no other connection $idle µs" "$(ratio "$held" "$idle")" "≤ 2×"
+        row "One signed relay request, no other connection (median of 2000)" "$idle µs" \
+            "bare Qt HTTPS server $bare µs" "$(ratio "$idle" "$bare")" ""
+        row "Bare Qt HTTPS server, one request with 5,000 idle connections" "$busy µs" \
+            "with none $bare µs" "$(ratio "$busy" "$bare")" ""
+        row "Relay post amid 5,100 stalled, idle and half-open connections (slowest of 6)" \
+            "$post ms" "" "" "< 1 s"
+        row "Held watch answered by that post, same siege (slowest of 6)" "$watch ms" "" "" "< 1 s"
+        row "500 new clients after the siege, to the last answer" "$after ms" \
+            "the same before it $before ms" "$(ratio "$after" "$before")" "at once"
+    else
+        row "Relay siege" "did not run: $(tail -n 1 "$out")" "" "" ""
+    fi
+
     # Start-up under Xvfb, in a namespace of its own: first frame and first hello.
     out=$work/start
     if "$root/tests/support/in_netns.sh" xvfb-run -a -s "-screen 0 1920x1080x24" \

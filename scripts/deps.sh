@@ -19,7 +19,7 @@ iproute2 nftables faketime
 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64
 pulseaudio pulseaudio-utils
 libsecp256k1-dev qt6-httpserver-dev libarchive-tools libqt6sql6-sqlite sqlite3
-libqrcodegencpp-dev zbar-tools python3
+libqrcodegencpp-dev zbar-tools python3 libboost-dev
 debhelper dpkg-dev lintian desktop-file-utils appstream debootstrap
 "
 

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace velmora::test {
 
@@ -34,6 +37,17 @@ protected:
         options.storeKey = storeKey;
         options.limits = limits;
         options.clock = [this] { return nowMs.load(); };
+        options.connections = connections;
+        options.steadyClock = [this] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count() +
+                   steadySkewMs.load();
+        };
+        options.log = [this](const QString& line) {
+            const std::lock_guard lock(_logMutex);
+            _log.push_back(line);
+        };
         return options;
     }
 
@@ -48,7 +62,7 @@ protected:
         if (client)
             client->setBaseUrl(url);
         else
-            client = std::make_unique<RelayTestClient>(url, _clientTrust(),
+            client = std::make_unique<RelayTestClient>(url, clientTrust(),
                                                        [this] { return nowMs.load(); });
     }
 
@@ -59,6 +73,17 @@ protected:
         return candidate.listen(QHostAddress::LocalHost, 0) ? QString() : candidate.errorString();
     }
 
+    // A registration as its own HTTP request, sealed afresh each time: the relay refuses a
+    // wrapper it has already taken.
+    QByteArray registration(const RelayFacility& facility, const std::string& dev = "d") {
+        return httpPost(QStringLiteral("/v1/register"), client->seal(facility,
+                                                                     {{"dev", dev},
+                                                                      {"plat", "desktop"},
+                                                                      {"name", "Ana"},
+                                                                      {"loc", "Room 12"},
+                                                                      {"lang", "es"}},
+                                                                     true));
+    }
     RelayAnswer registerDevice(const RelayFacility& facility, const std::string& dev,
                                const std::string& name = "Ana") {
         return client->post(QStringLiteral("/v1/register"), facility,
@@ -84,8 +109,27 @@ protected:
     }
 
     QString dir(const QString& name) const { return _dir.filePath(name); }
+    std::vector<QString> logLines() {
+        const std::lock_guard lock(_logMutex);
+        return _log;
+    }
+    QSslConfiguration clientTrust() const {
+        auto trust = QSslConfiguration::defaultConfiguration();
+        trust.setCaCertificates({_tls.ca});
+        return trust;
+    }
+    // One whole request as a device sends it.
+    static QByteArray httpPost(const QString& path, const QByteArray& body) {
+        return "POST " + path.toLatin1() +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+               "Content-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
 
     relay::RelayLimits limits;
+    relay::ConnectionLimits connections;
+    // Moves the relay's connection and hold deadlines on, as if that much time had passed.
+    std::atomic<qint64> steadySkewMs = 0;
     // Read on the relay's own thread.
     std::atomic<qint64> nowMs = kStartMs;
     QString databaseFile; // empty: relay.sqlite in the test's folder
@@ -94,14 +138,10 @@ protected:
     std::unique_ptr<RelayTestClient> client;
 
 private:
-    QSslConfiguration _clientTrust() const {
-        auto trust = QSslConfiguration::defaultConfiguration();
-        trust.setCaCertificates({_tls.ca});
-        return trust;
-    }
-
     QTemporaryDir _dir;
     TestTls _tls;
+    std::mutex _logMutex;
+    std::vector<QString> _log;
 };
 
 } // namespace velmora::test

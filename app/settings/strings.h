@@ -113,6 +113,7 @@ class Strings {
     Q_PROPERTY(QString quitAskBody READ quitAskBody CONSTANT)
     Q_PROPERTY(QString quitYes READ quitYes CONSTANT)
     Q_PROPERTY(QString joinUnheard READ joinUnheard CONSTANT)
+    Q_PROPERTY(QString managedByAdmin READ managedByAdmin CONSTANT)
     Q_PROPERTY(QString back READ back CONSTANT)
     Q_PROPERTY(QString languageEnglish READ languageEnglish CONSTANT)
     Q_PROPERTY(QString languageSpanish READ languageSpanish CONSTANT)
@@ -231,6 +232,8 @@ public:
     QString quitAskBody() const;
     QString quitYes() const;
     QString joinUnheard() const;
+    // Under a setting that provision.json locks.
+    QString managedByAdmin() const;
     QString back() const;
     QString languageEnglish() const;
     QString languageSpanish() const;

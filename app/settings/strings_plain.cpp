@@ -331,6 +331,10 @@ QString Strings::joinUnheard() const {
     return _pick(u"Aún no se ha oído ningún otro equipo con este código: revisa el código",
                  u"No other computer with this code has been heard yet: check the code");
 }
+QString Strings::managedByAdmin() const {
+    return _pick(u"Lo decide el administrador de este equipo.",
+                 u"Set by this computer's administrator.");
+}
 QString Strings::back() const {
     return _pick(u"Atrás", u"Back");
 }

@@ -15,6 +15,8 @@ ColumnLayout {
 
     // The device has taken another facility's code.
     signal joined()
+    // This computer's administrator decides the code: it is shown, not changed here.
+    property bool managed: false
 
     visible: codeActions.code.length > 0
     spacing: 12
@@ -82,7 +84,17 @@ ColumnLayout {
         font.pixelSize: 13
         wrapMode: Text.Wrap
     }
+    Label {
+        objectName: "facilityManaged"
+        visible: card.managed
+        Layout.fillWidth: true
+        text: Tr.of.managedByAdmin
+        font.pixelSize: 13
+        wrapMode: Text.Wrap
+        color: Qt.rgba(1, 1, 1, 0.75)
+    }
     Flow {
+        visible: !card.managed
         Layout.fillWidth: true
         spacing: 8
         AppButton {

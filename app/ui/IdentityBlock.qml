@@ -71,6 +71,7 @@ ColumnLayout {
         label: Tr.of.location
         hint: Tr.of.locationHint
         error: block.form.locationError
+        managedNote: block.form.managed.location ? Tr.of.managedByAdmin : ""
         text: block.form.location
         input.onTextEdited: block.form.location = input.text
     }
@@ -81,6 +82,7 @@ ColumnLayout {
         label: Tr.of.deviceName
         hint: Tr.of.deviceNameHint
         error: block.form.nameError
+        managedNote: block.form.managed.name ? Tr.of.managedByAdmin : ""
         text: block.form.name
         input.onTextEdited: block.form.name = input.text
     }

@@ -13,6 +13,8 @@ ColumnLayout {
     property alias text: input.text
     property alias input: input
     property bool monospace: false
+    // Set when this computer's administrator decides the value: shown, not editable.
+    property string managedNote
 
     signal submitted()
 
@@ -27,9 +29,11 @@ ColumnLayout {
         id: input
         Layout.fillWidth: true
         placeholderText: field.hint
+        readOnly: field.managedNote.length > 0
         font.letterSpacing: field.monospace ? 1.5 : 0
         Accessible.name: field.label
-        Accessible.description: field.error.length > 0 ? field.error : field.hint
+        Accessible.description: field.error.length > 0 ? field.error
+                              : field.managedNote.length > 0 ? field.managedNote : field.hint
         leftPadding: 12
         rightPadding: 12
         topPadding: 10
@@ -48,6 +52,15 @@ ColumnLayout {
         property: "font.family"
         value: "monospace"
         when: field.monospace
+    }
+    Label {
+        objectName: "managedNote"
+        visible: field.managedNote.length > 0
+        Layout.fillWidth: true
+        text: field.managedNote
+        wrapMode: Text.Wrap
+        font.pixelSize: 13
+        color: Qt.rgba(1, 1, 1, 0.75)
     }
     Label {
         objectName: "fieldError"

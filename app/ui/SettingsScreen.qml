@@ -67,6 +67,8 @@ Page {
             }
             Row {
                 objectName: "languageSwitch"
+                // A language the administrator decides stays as it is.
+                enabled: !form.managed.language
                 spacing: 4
                 AppButton {
                     objectName: "language_en"
@@ -148,6 +150,7 @@ Page {
                     summary: form.facilitySummary
                     FacilityCard {
                         Layout.fillWidth: true
+                        managed: form.managed.code
                         settings: screen.settings
                         mesh: screen.mesh
                         onJoined: if (screen.joinWatch) screen.joinWatch.joined()
@@ -161,6 +164,8 @@ Page {
                     summary: form.soundSummary
                     TileDelegate {
                         objectName: "soundTile"
+                        readonly property bool managed: form.managed.soundId
+                        enabled: !managed
                         Accessible.name: Tr.of.alarmSound + ". " + form.soundTileText
                         Layout.fillWidth: true
                         onClicked: screen.navigator.push(Qt.resolvedUrl("SoundPickerScreen.qml"), {
@@ -179,6 +184,15 @@ Page {
                                     wrapMode: Text.Wrap
                                     maximumLineCount: 3
                                     color: Qt.rgba(1, 1, 1, 0.6)
+                                }
+                                Label {
+                                    objectName: "soundManaged"
+                                    visible: form.managed.soundId
+                                    Layout.fillWidth: true
+                                    text: Tr.of.managedByAdmin
+                                    font.pixelSize: 13
+                                    wrapMode: Text.Wrap
+                                    color: Qt.rgba(1, 1, 1, 0.75)
                                 }
                             }
                             Text {
@@ -280,6 +294,7 @@ Page {
                         hint: Tr.of.portHint
                         text: form.portText
                         error: form.portError
+                        managedNote: form.managed.port ? Tr.of.managedByAdmin : ""
                         input.onTextEdited: form.portText = input.text
                     }
                     OutlinedField {
@@ -289,6 +304,8 @@ Page {
                         hint: Tr.of.targetsHint
                         text: form.targetsText
                         error: form.targetsError
+                        managedNote: form.managed.extraTargets
+                                     ? Tr.of.managedByAdmin : ""
                         input.onTextEdited: form.targetsText = input.text
                     }
                     AppButton {

@@ -9,6 +9,7 @@ ColumnLayout {
     id: tile
 
     required property SettingsForm form
+    readonly property bool managed: form.managed.volume
 
     spacing: 4
 
@@ -23,6 +24,7 @@ ColumnLayout {
         Slider {
             id: slider
             objectName: "volumeSlider"
+            enabled: !tile.managed
             Layout.fillWidth: true
             from: 0.3
             to: 1.0
@@ -78,5 +80,14 @@ ColumnLayout {
         text: Tr.of.volumeSub
         wrapMode: Text.Wrap
         color: Qt.rgba(1, 1, 1, 0.6)
+    }
+    Label {
+        objectName: "volumeManaged"
+        visible: tile.managed
+        Layout.fillWidth: true
+        text: Tr.of.managedByAdmin
+        font.pixelSize: 13
+        wrapMode: Text.Wrap
+        color: Qt.rgba(1, 1, 1, 0.75)
     }
 }

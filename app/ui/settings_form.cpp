@@ -188,6 +188,10 @@ int SettingsForm::languageIndex() const {
     return -1;
 }
 
+ManagedKeys SettingsForm::managed() const {
+    return ManagedKeys::of(_settings ? _settings->locked() : QStringList());
+}
+
 bool SettingsForm::drill() const {
     return _settings && _settings->drill();
 }

@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "settings/strings.h"
 #include "sounds/sound_preview.h"
+#include "ui/managed_keys.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -49,6 +50,7 @@ class SettingsForm : public QObject {
     Q_PROPERTY(bool previewPlaying READ previewPlaying NOTIFY changed)
     Q_PROPERTY(int languageIndex READ languageIndex NOTIFY changed)
     Q_PROPERTY(bool drill READ drill NOTIFY changed)
+    Q_PROPERTY(velmora::ManagedKeys managed READ managed NOTIFY changed)
     Q_PROPERTY(QString deviceId READ deviceId NOTIFY changed)
     Q_PROPERTY(velmora::AlarmHistory* history READ history NOTIFY changed)
 
@@ -111,6 +113,7 @@ public:
     // 0 for "en", 1 for "es", -1 for any other stored language.
     int languageIndex() const;
     bool drill() const;
+    ManagedKeys managed() const;
     QString deviceId() const;
     AlarmHistory* history() const { return _mesh ? &_mesh->history() : nullptr; }
 

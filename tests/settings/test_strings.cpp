@@ -407,9 +407,9 @@ TEST(PlainTexts, EveryPropertyIsWellFormedInBothLanguages) {
             }
         }
     }
-    // Every plain text is bindable: 100 texts besides the language flag (the port field's error,
-    // the set-up guards and the names for screen readers among them).
-    EXPECT_EQ(texts, 100);
+    // Every plain text is bindable: 101 texts besides the language flag (the port field's error,
+    // the set-up guards, the names for screen readers and the administrator's note among them).
+    EXPECT_EQ(texts, 101);
 
     const int muteIndex = meta.indexOfProperty("muteHere");
     ASSERT_GE(muteIndex, 0);

@@ -236,3 +236,42 @@ TEST(SettingsScreen, LanguageSwitchRedrawsInSpanish) {
     EXPECT_TRUE(root.item(u"language_es"_s)->property("chosen").toBool());
     EXPECT_FALSE(root.item(u"language_en"_s)->property("chosen").toBool());
 }
+
+// What this computer's administrator decides (provision.json) is shown with who decides it, and
+// typing or the facility's buttons cannot change it; what is not locked still saves.
+TEST(SettingsScreen, LockedSettingsAreShownReadOnlyWithWhoManagesThem) {
+    ScreenServices s;
+    s.configure();
+    s.settings->setLocked({u"location"_s, u"code"_s, u"port"_s, u"volume"_s});
+    ShownRoot root(s);
+    ASSERT_TRUE(openSettings(root));
+    const QString managed = Strings(false).managedByAdmin();
+
+    ASSERT_TRUE(root.type(u"locationField"_s, u"Gym"_s));
+    EXPECT_EQ(root.text(u"locationField"_s), u"Room 12"_s);
+    ASSERT_TRUE(root.type(u"nameField"_s, u"Cy"_s));
+    ASSERT_TRUE(root.click(u"identitySave"_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.settings->name() == u"Cy"_s; }, 3000));
+    EXPECT_EQ(s.settings->location(), u"Room 12"_s);
+
+    ASSERT_TRUE(expand(root, u"facilitySection"_s));
+    EXPECT_TRUE(root.shown(u"facilityManaged"_s));
+    EXPECT_FALSE(root.shown(u"facilityJoinOther"_s));
+    EXPECT_FALSE(root.shown(u"facilityRenew"_s));
+    ASSERT_TRUE(expand(root, u"soundSection"_s));
+    EXPECT_FALSE(root.item(u"volumeSlider"_s)->isEnabled());
+    EXPECT_TRUE(root.shown(u"volumeManaged"_s));
+    EXPECT_TRUE(root.item(u"soundTile"_s)->isEnabled());
+    ASSERT_TRUE(expand(root, u"advancedSection"_s));
+    ASSERT_TRUE(root.type(u"portField"_s, u"5000"_s));
+    EXPECT_EQ(s.settings->port(), 47474);
+    EXPECT_FALSE(root.item(u"networkSave"_s)->isEnabled());
+    for (const QString& field : {u"locationField"_s, u"portField"_s}) {
+        QQuickItem* note = root.item(field)->findChild<QQuickItem*>(u"managedNote"_s);
+        ASSERT_TRUE(note) << field.toStdString();
+        EXPECT_TRUE(note->isVisible()) << field.toStdString();
+        EXPECT_EQ(note->property("text").toString(), managed) << field.toStdString();
+    }
+    EXPECT_FALSE(
+        root.item(u"targetsField"_s)->findChild<QQuickItem*>(u"managedNote"_s)->isVisible());
+}

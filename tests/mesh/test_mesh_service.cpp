@@ -1,8 +1,8 @@
 #include "mesh/mesh_service.h"
 
 #include "mesh_fixture.h"
+#include "native_alarm_output.h"
 #include "scripted_host.h"
-#include "sounds/native_alarm_output.h"
 #include "sounds/sound_library.h"
 
 #include <gtest/gtest.h>

@@ -91,7 +91,7 @@ void UdpTransport::_receive() {
         if (!_replays.firstSight(sealed->nonce, sealed->sealedAt, now))
             return true;
         const QString from = textOf(sender);
-        if (sealed->msg.u) {
+        if (sealed->msg.wantsUnicast) {
             if (!_unicast.contains(from))
                 _unicastOrder.append(from);
             _unicast.insert(from, now);

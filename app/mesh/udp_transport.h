@@ -63,7 +63,7 @@ private:
     std::unique_ptr<DatagramSocket> _socket;
     bool _closed = false;
     QList<QHostAddress> _targets;
-    QHash<QString, QDateTime> _unicast; // sender address -> last "u" message
+    QHash<QString, QDateTime> _unicast; // sender address -> last message asking for unicast
     QStringList _unicastOrder;          // first-added order of _unicast
     ReplayFilter _replays;
     std::unique_ptr<PendingTimer> _rebindTimer;

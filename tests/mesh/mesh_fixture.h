@@ -63,7 +63,7 @@ public:
     int count(velmora::MsgType type, const QString& from = {}) const {
         int n = 0;
         for (const auto& m : heard)
-            n += m.t == type && (from.isEmpty() || m.id == from);
+            n += m.type == type && (from.isEmpty() || m.senderId == from);
         return n;
     }
 
@@ -91,7 +91,8 @@ public:
 class RecordingRelay : public velmora::MeshRelayLink {
 public:
     void forward(const velmora::Msg& msg, const std::optional<QString>& by) override {
-        QString line = velmora::nameOf(msg.t) + QLatin1Char(' ') + msg.a.value_or(QString());
+        QString line =
+            velmora::nameOf(msg.type) + QLatin1Char(' ') + msg.alarmId.value_or(QString());
         if (by)
             line += QStringLiteral(" by ") + *by;
         forwarded.append(line);

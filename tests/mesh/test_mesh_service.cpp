@@ -40,13 +40,13 @@ protected:
     Incoming incoming(MsgType type, const char* from, const QString& alarmId = {},
                       bool viaRelay = false, qint64 sealedOffsetMs = 0) const {
         Msg msg;
-        msg.t = type;
-        msg.g = keyOf(kFacilityCode).groupId();
-        msg.id = QString::fromLatin1(from);
-        msg.n = QStringLiteral("Name of ") + msg.id;
-        msg.l = QStringLiteral("Place of ") + msg.id;
+        msg.type = type;
+        msg.groupId = keyOf(kFacilityCode).groupId();
+        msg.senderId = QString::fromLatin1(from);
+        msg.senderName = QStringLiteral("Name of ") + msg.senderId;
+        msg.senderLocation = QStringLiteral("Place of ") + msg.senderId;
         if (type != MsgType::hello)
-            msg.a = alarmId;
+            msg.alarmId = alarmId;
         return Incoming{msg, viaRelay ? QStringLiteral("relay") : QStringLiteral("127.0.0.9"),
                         viaRelay, clock.now().addMSecs(sealedOffsetMs)};
     }
@@ -156,10 +156,10 @@ TEST_F(MeshTest, ADeviceThatMissedTheClearIsAnsweredAtMostEvery2Seconds) {
 
     ghost.heard.clear();
     Msg late;
-    late.t = MsgType::alarm;
-    late.g = ghost.key.groupId();
-    late.id = QStringLiteral("ghost");
-    late.a = raised.id;
+    late.type = MsgType::alarm;
+    late.groupId = ghost.key.groupId();
+    late.senderId = QStringLiteral("ghost");
+    late.alarmId = raised.id;
     for (int i = 0; i < 8; ++i) {
         ghost.send(late, clock.now());
         run(500ms);
@@ -267,13 +267,13 @@ TEST_F(MeshTest, AMutedAlarmSoundsAgainOnlyForANewAlarm) {
 TEST_F(MeshTest, FieldsOfAHeardAlarmFallBackToItsSender) {
     Device& ana = started("Ana");
     Incoming in = incoming(MsgType::alarm, "p1", QStringLiteral("p0-1"));
-    in.msg.d = true;
+    in.msg.drill = true;
     ana.mesh->handle(in);
     clock.jump(1ms);
-    in.msg.a = QStringLiteral("p0-2");
-    in.msg.o = QStringLiteral("p0");
-    in.msg.on = QStringLiteral("Origin");
-    in.msg.ol = QStringLiteral("Hall");
+    in.msg.alarmId = QStringLiteral("p0-2");
+    in.msg.originId = QStringLiteral("p0");
+    in.msg.originName = QStringLiteral("Origin");
+    in.msg.originLocation = QStringLiteral("Hall");
     ana.mesh->handle(in);
     const auto first = ana.mesh->alarm(QStringLiteral("p0-1"));
     ASSERT_TRUE(first);
@@ -289,7 +289,7 @@ TEST_F(MeshTest, FieldsOfAHeardAlarmFallBackToItsSender) {
 
     // An alarm whose origin is this device is its own again: no sound.
     Incoming own = incoming(MsgType::alarm, "p1", ana.id() + QStringLiteral("-5"));
-    own.msg.o = ana.id();
+    own.msg.originId = ana.id();
     ana.mesh->handle(own);
     EXPECT_TRUE(ana.mesh->alarm(ana.id() + QStringLiteral("-5"))->mine);
     EXPECT_EQ(ana.output.events,
@@ -334,10 +334,10 @@ TEST_F(MeshTest, MessagesThatAreNotForThisServiceChangeNothing) {
     ana.start();
 
     Incoming foreign = incoming(MsgType::alarm, "p1", QStringLiteral("p1-2"));
-    foreign.msg.g = keyOf(kOtherFacilityCode).groupId();
+    foreign.msg.groupId = keyOf(kOtherFacilityCode).groupId();
     ana.mesh->handle(foreign);
     Incoming own = incoming(MsgType::alarm, "p1", QStringLiteral("p1-3"));
-    own.msg.id = ana.id();
+    own.msg.senderId = ana.id();
     ana.mesh->handle(own);
     ana.mesh->handle(incoming(MsgType::ack, "p1", QStringLiteral("unknown")));
     ana.mesh->handle(incoming(MsgType::clear, "p1", QStringLiteral("unknown")));
@@ -354,7 +354,7 @@ TEST_F(MeshTest, PeersNotifyWhenFirstHeardOrBackOnline) {
     EXPECT_EQ(changes.count(), 1);
     clock.jump(1s);
     Incoming renamed = incoming(MsgType::hello, "p1");
-    renamed.msg.n = QStringLiteral("zed");
+    renamed.msg.senderName = QStringLiteral("zed");
     ana.mesh->handle(renamed);
     EXPECT_EQ(changes.count(), 1) << "the next tick shows it";
     EXPECT_EQ(ana.mesh->peer(QStringLiteral("p1"))->name, QStringLiteral("zed"));
@@ -472,12 +472,12 @@ TEST(MeshOutput, AHeardAlarmTakesOverTheHostAndItsClearGivesItBack) {
         *history, output, relay, *settings, [] { return nullptr; }, clock);
 
     Msg alarm;
-    alarm.t = MsgType::alarm;
-    alarm.g = settings->facilityKey()->groupId();
-    alarm.id = QStringLiteral("p1");
-    alarm.a = QStringLiteral("p1-1");
-    alarm.on = QStringLiteral("Ana");
-    alarm.ol = QStringLiteral("Room 12");
+    alarm.type = MsgType::alarm;
+    alarm.groupId = settings->facilityKey()->groupId();
+    alarm.senderId = QStringLiteral("p1");
+    alarm.alarmId = QStringLiteral("p1-1");
+    alarm.originName = QStringLiteral("Ana");
+    alarm.originLocation = QStringLiteral("Room 12");
     mesh.handle(Incoming{alarm, QStringLiteral("127.0.0.9"), false, clock.now()});
     ScriptedHost::settle();
     ASSERT_EQ(host.methods(), std::vector<std::string>{"alarmStart"});
@@ -486,7 +486,7 @@ TEST(MeshOutput, AHeardAlarmTakesOverTheHostAndItsClearGivesItBack) {
     EXPECT_NE(body->get<std::string>()->find("Ana"), std::string::npos);
 
     Msg clear = alarm;
-    clear.t = MsgType::clear;
+    clear.type = MsgType::clear;
     mesh.handle(Incoming{clear, QStringLiteral("127.0.0.9"), false, clock.now()});
     ScriptedHost::settle();
     EXPECT_EQ(host.methods(), (std::vector<std::string>{"alarmStart", "alarmStop"}));

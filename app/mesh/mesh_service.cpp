@@ -70,7 +70,7 @@ QCoro::Task<> MeshService::start() {
 }
 
 QCoro::Task<> MeshService::restartTransport() {
-    if (std::unique_ptr<UdpTransport> old = std::move(_transport)) {
+    if (std::unique_ptr<MeshTransport> old = std::move(_transport)) {
         old->disconnect(this);
         co_await old->close();
     }
@@ -80,7 +80,7 @@ QCoro::Task<> MeshService::restartTransport() {
 QCoro::Task<> MeshService::_startTransport() {
     const quint64 generation = ++_transportGeneration;
     _transport = _makeTransport();
-    connect(_transport.get(), &UdpTransport::incoming, this, &MeshService::handle);
+    connect(_transport.get(), &MeshTransport::incoming, this, &MeshService::handle);
     co_await _transport->start();
     // A restart while this one bound has already replaced it and sent its own hello.
     if (generation == _transportGeneration)

@@ -38,7 +38,7 @@ QString textOf(const QHostAddress& address) {
 
 UdpTransport::UdpTransport(int port, QStringList extraTargets, KeySource currentKey, Clock& clock,
                            QObject* parent)
-    : QObject(parent), _port(port), _extraTargets(std::move(extraTargets)),
+    : MeshTransport(parent), _port(port), _extraTargets(std::move(extraTargets)),
       _currentKey(std::move(currentKey)), _clock(clock) {}
 
 UdpTransport::~UdpTransport() = default;

@@ -17,10 +17,12 @@ namespace {
 const QString kFacilityCode = QStringLiteral("7K3MQ9X2HB4TD8RW6PZN");
 const QString kOtherFacilityCode = QStringLiteral("AAAAAAAAAAAAAAAAAAAA");
 
+// Devices on a loopback bus: the alarm rules run on the test's clock alone, with no socket.
 class MeshTest : public ::testing::Test {
 protected:
     Device& device(const char* name, const QString& code = kFacilityCode, int port = kTestPort) {
-        devices.push_back(std::make_unique<Device>(clock, QString::fromUtf8(name), code, port));
+        devices.push_back(
+            std::make_unique<Device>(clock, QString::fromUtf8(name), code, port, &bus));
         return *devices.back();
     }
     Device& started(const char* name, const QString& code = kFacilityCode) {
@@ -32,9 +34,8 @@ protected:
     void run(std::chrono::milliseconds total) {
         for (auto done = 0ms; done < total; done += 50ms) {
             clock.advance(std::min(50ms, total - done));
-            pump(2);
+            bus.deliver();
         }
-        pump(5);
     }
     // A message as a device of this facility would send it, handed straight to a service.
     Incoming incoming(MsgType type, const char* from, const QString& alarmId = {},
@@ -58,6 +59,7 @@ protected:
     }
 
     ManualClock clock;
+    LoopbackBus bus;
     std::vector<std::unique_ptr<Device>> devices;
 };
 
@@ -135,13 +137,12 @@ TEST_F(MeshTest, LateJoinersAndARestartedRaiserLearnTheAlarmFromRepetitions) {
 
 TEST_F(MeshTest, ARepeatDueAtATickGoesOutAtThatTickDespiteClockJitter) {
     Device& ana = started("Ana");
-    Probe probe(kFacilityCode);
     clock.advance(1ms); // the raise comes a millisecond after a tick: its third tick is at 2999 ms
     ana.mesh->raiseAlarm();
     run(2899ms);
-    EXPECT_EQ(probe.count(MsgType::alarm, ana.id()), 10) << "the burst";
+    EXPECT_EQ(bus.count(MsgType::alarm, ana.id()), 10) << "the burst";
     run(100ms);
-    EXPECT_EQ(probe.count(MsgType::alarm, ana.id()), 11) << "repeated 3 s after the raise";
+    EXPECT_EQ(bus.count(MsgType::alarm, ana.id()), 11) << "repeated 3 s after the raise";
 }
 
 TEST_F(MeshTest, ADeviceThatMissedTheClearIsAnsweredAtMostEvery2Seconds) {
@@ -150,23 +151,51 @@ TEST_F(MeshTest, ADeviceThatMissedTheClearIsAnsweredAtMostEvery2Seconds) {
     const ActiveAlarm raised = ana.mesh->raiseAlarm();
     run(2s);
     bea.mesh->clearAlarm(raised.id);
-    Probe ghost(kFacilityCode);
+    bus.sent.clear(); // a ghost starts listening
     run(1s);
-    EXPECT_EQ(ghost.count(MsgType::clear, bea.id()), 4) << "the rest of the burst of 5";
+    EXPECT_EQ(bus.count(MsgType::clear, bea.id()), 4) << "the rest of the burst of 5";
 
-    ghost.heard.clear();
+    bus.sent.clear();
     Msg late;
     late.type = MsgType::alarm;
-    late.groupId = ghost.key.groupId();
+    late.groupId = keyOf(kFacilityCode).groupId();
     late.senderId = QStringLiteral("ghost");
     late.alarmId = raised.id;
     for (int i = 0; i < 8; ++i) {
-        ghost.send(late, clock.now());
+        bus.post({late, QStringLiteral("ghost"), kTestPort, clock.now()});
         run(500ms);
     }
-    EXPECT_EQ(ghost.count(MsgType::clear, bea.id()), 2);
-    EXPECT_EQ(ghost.count(MsgType::clear, ana.id()), 2);
+    EXPECT_EQ(bus.count(MsgType::clear, bea.id()), 2);
+    EXPECT_EQ(bus.count(MsgType::clear, ana.id()), 2);
     EXPECT_TRUE(bea.mesh->alarms().isEmpty());
+}
+
+TEST_F(MeshTest, ADeviceThatFallsSilentGoesOfflineAfter7SecondsAndIsNotExpected) {
+    Device& ana = started("Ana");
+    Device& bea = started("Bea");
+    Device& cai = started("Cai");
+    run(2s); // everybody's hello
+    EXPECT_EQ(ana.mesh->onlinePeers().size(), 2);
+
+    SettingsChange away;
+    away.port = kTestPort + 1; // heard by nobody from now on
+    runTask(cai.settings->update(away));
+    runTask(cai.mesh->restartTransport());
+    run(6'900ms);
+    EXPECT_TRUE(ana.mesh->isOnline(*ana.mesh->peer(cai.id()))) << "heard less than 7 s ago";
+    run(2s);
+    QStringList online;
+    for (const Peer& p : ana.mesh->onlinePeers())
+        online.append(p.name);
+    EXPECT_EQ(online, QStringList{QStringLiteral("Bea")});
+    EXPECT_EQ(ana.mesh->peers().size(), 2) << "still known, only offline";
+
+    const ActiveAlarm raised = ana.mesh->raiseAlarm();
+    EXPECT_EQ(QStringList(raised.expected.keyBegin(), raised.expected.keyEnd()),
+              QStringList{bea.id()});
+    run(300ms);
+    EXPECT_EQ(ana.mesh->alarm(raised.id)->ackedBy, QSet<QString>{bea.id()});
+    EXPECT_FALSE(cai.mesh->alarm(raised.id).has_value());
 }
 
 TEST_F(MeshTest, AClearIsRememberedFor7200Seconds) {
@@ -442,7 +471,7 @@ TEST_F(MeshTest, ARestartedTransportIsHeardOnItsNewPort) {
     moved.port = kTestPort + 1;
     runTask(bea.settings->update(moved));
     runTask(bea.mesh->restartTransport());
-    EXPECT_EQ(bea.mesh->transport()->port(), kTestPort + 1);
+    EXPECT_EQ(static_cast<const LoopbackTransport*>(bea.mesh->transport())->port(), kTestPort + 1);
 
     const ActiveAlarm first = ana.mesh->raiseAlarm();
     run(500ms);

@@ -76,7 +76,7 @@ TEST_P(DatagramReplay, HasNoEffect) {
     Device ana(clock, QStringLiteral("Ana"), kReplayCode);
     ana.start();
     int fromSender = 0;
-    QObject::connect(ana.mesh->transport(), &UdpTransport::incoming,
+    QObject::connect(ana.mesh->transport(), &MeshTransport::incoming,
                      [&](const Incoming& in) { fromSender += in.msg.senderId == kSender; });
     Probe neighbour(kReplayCode);
     std::vector<QByteArray> seals;

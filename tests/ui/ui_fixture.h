@@ -50,7 +50,7 @@ struct UiDevice {
         history = runTask(velmora::AlarmHistory::load(dir.path()));
         mesh = std::make_unique<velmora::MeshService>(
             *history, output, relay, *settings,
-            [] { return std::unique_ptr<velmora::UdpTransport>(); }, clock);
+            [] { return std::unique_ptr<velmora::MeshTransport>(); }, clock);
         library = std::make_unique<velmora::SoundLibrary>(dir.path());
         preview = std::make_unique<velmora::SoundPreview>(*library, clock);
     }

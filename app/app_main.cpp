@@ -6,12 +6,12 @@
 #include "core/silent_flag.h"
 #include "core/timer_clock.h"
 #include "history/alarm_history.h"
-#include "host_hooks.h"
 #include "mesh/mesh_service.h"
 #include "mesh/udp_transport.h"
+#include "native_alarm_output.h"
+#include "platform_lifecycle.h"
 #include "relay/relay_link.h"
 #include "settings/settings.h"
-#include "sounds/native_alarm_output.h"
 #include "sounds/sound_library.h"
 #include "sounds/sound_preview.h"
 #include "update/app_update.h"
@@ -114,13 +114,14 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
 
     auto* mesh = new MeshService(*history, *output, *relay, *settings, transportsFor(*settings),
                                  systemClock(), &owner);
-    std::shared_ptr<Host> host = Host::ofThisPlatform(*mesh);
+    std::shared_ptr<PlatformLifecycle> lifecycle = PlatformLifecycle::ofThisPlatform(*mesh);
 
-    Native::listen([relay] { return takePush(*relay); }, [host] { return host->sleepWake(); });
+    Native::listen([relay] { return takePush(*relay); },
+                   [lifecycle] { return lifecycle->sleepWake(); });
 
     co_await takeTimeZone(*relay);
-    co_await host->apply();
-    co_await host->sleepWake();
+    co_await lifecycle->start();
+    co_await lifecycle->sleepWake();
 
     // A newly chosen sound is rendered at once, before any alarm needs it.
     QObject::connect(settings, &Settings::changed, library,

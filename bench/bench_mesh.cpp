@@ -32,6 +32,7 @@ const QString kCode = QStringLiteral("7K3MQ9X2HB4TD8RW6PZN");
 class SilentOutput : public AlarmOutput {
 public:
     QCoro::Task<> start(ActiveAlarm) override { co_return; }
+    void silence() override {}
     void stop() override {}
 };
 
@@ -67,10 +68,10 @@ Receiver& receiver() {
 QByteArray helloEnvelope() {
     const FacilityKey& key = *receiver().settings->facilityKey();
     Msg hello;
-    hello.g = key.groupId();
-    hello.id = QStringLiteral("5a9c0e1f2b3d4c6e");
-    hello.n = QStringLiteral("Recepción planta baja");
-    hello.l = QStringLiteral("Edificio A, aula 12");
+    hello.groupId = key.groupId();
+    hello.senderId = QStringLiteral("5a9c0e1f2b3d4c6e");
+    hello.senderName = QStringLiteral("Recepción planta baja");
+    hello.senderLocation = QStringLiteral("Edificio A, aula 12");
     return key.seal(hello.encode(), QDateTime::currentDateTime());
 }
 
@@ -140,13 +141,13 @@ QByteArray nested(const QByteArray& open, const QByteArray& close, qsizetype siz
 QByteArray foreignEnvelope(qsizetype size) {
     const FacilityKey other = *FacilityKey::fromCode(kOtherCode);
     Msg hello;
-    hello.g = other.groupId();
-    hello.id = QStringLiteral("5a9c0e1f2b3d4c6e");
+    hello.groupId = other.groupId();
+    hello.senderId = QStringLiteral("5a9c0e1f2b3d4c6e");
     const qsizetype bare = other.seal(hello.encode(), QDateTime::currentDateTime()).size();
-    hello.n = QString((size - bare) * 3 / 4 + 3, u'x');
+    hello.senderName = QString((size - bare) * 3 / 4 + 3, u'x');
     QByteArray envelope;
     do {
-        hello.n.chop(1);
+        hello.senderName.chop(1);
         envelope = other.seal(hello.encode(), QDateTime::currentDateTime());
     } while (envelope.size() > size);
     return envelope;

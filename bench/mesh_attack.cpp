@@ -102,9 +102,9 @@ int runReplayer(const QString& from) {
                 socket.writeDatagram(d, QHostAddress(kBroadcast), kPort);
         } else if (command.startsWith(QStringLiteral("old "))) {
             Msg hello;
-            hello.g = key.groupId();
-            hello.id = command.mid(4);
-            hello.n = QStringLiteral("Replayed");
+            hello.groupId = key.groupId();
+            hello.senderId = command.mid(4);
+            hello.senderName = QStringLiteral("Replayed");
             QObject::connect(&repeat, &QTimer::timeout, [&socket, key, hello] {
                 socket.writeDatagram(
                     key.seal(hello.encode(), QDateTime::currentDateTimeUtc().addSecs(-360)),

@@ -49,10 +49,10 @@ int main(int argc, char** argv) {
     std::vector<Msg> hellos(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         Msg& m = hellos[static_cast<std::size_t>(i)];
-        m.g = key->groupId();
-        m.id = QStringLiteral("10ad%1").arg(i, 12, 16, QLatin1Char('0'));
-        m.n = QStringLiteral("Device %1").arg(i);
-        m.l = QStringLiteral("Room %1").arg(i % 300);
+        m.groupId = key->groupId();
+        m.senderId = QStringLiteral("10ad%1").arg(i, 12, 16, QLatin1Char('0'));
+        m.senderName = QStringLiteral("Device %1").arg(i);
+        m.senderLocation = QStringLiteral("Room %1").arg(i % 300);
     }
 
     // Every 10 ms, the share of the 2 s hello round that is due by then.

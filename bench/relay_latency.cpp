@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceRaise;
     std::vector<double> latencies;
     QObject::connect(&b, &MeshRelayLink::incoming, [&](const Incoming& in) {
-        if (in.msg.t == MsgType::alarm && in.msg.a == awaited) {
+        if (in.msg.type == MsgType::alarm && in.msg.alarmId == awaited) {
             latencies.push_back(double(sinceRaise.nsecsElapsed()) / 1e6);
             awaited.clear();
         }
@@ -124,11 +124,11 @@ int main(int argc, char** argv) {
     spin(QDeadlineTimer(1s));
     for (int i = 0; i < kAlarms; ++i) {
         Msg alarm;
-        alarm.t = MsgType::alarm;
-        alarm.g = settingsA->facilityKey()->groupId();
-        alarm.id = settingsA->deviceId();
-        alarm.a = alarm.id + QStringLiteral("-%1").arg(i);
-        awaited = *alarm.a;
+        alarm.type = MsgType::alarm;
+        alarm.groupId = settingsA->facilityKey()->groupId();
+        alarm.senderId = settingsA->deviceId();
+        alarm.alarmId = alarm.senderId + QStringLiteral("-%1").arg(i);
+        awaited = *alarm.alarmId;
         sinceRaise.start();
         a.forward(alarm);
         spin(QDeadlineTimer(10s), [&] { return awaited.isEmpty(); });

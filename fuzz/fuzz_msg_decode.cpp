@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto msg = velmora::Msg::decode(
         QByteArrayView(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     if (msg) {
-        if (msg->id.isEmpty() ||
-            (msg->t != velmora::MsgType::hello && msg->a.value_or(QString()).isEmpty()))
+        if (msg->senderId.isEmpty() ||
+            (msg->type != velmora::MsgType::hello && msg->alarmId.value_or(QString()).isEmpty()))
             std::abort();
         const auto again = velmora::Msg::decode(msg->encode());
         if (!again || *again != *msg)

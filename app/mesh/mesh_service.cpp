@@ -70,7 +70,7 @@ QCoro::Task<> MeshService::start() {
 }
 
 QCoro::Task<> MeshService::restartTransport() {
-    if (std::unique_ptr<UdpTransport> old = std::move(_transport)) {
+    if (std::unique_ptr<MeshTransport> old = std::move(_transport)) {
         old->disconnect(this);
         co_await old->close();
     }
@@ -80,7 +80,7 @@ QCoro::Task<> MeshService::restartTransport() {
 QCoro::Task<> MeshService::_startTransport() {
     const quint64 generation = ++_transportGeneration;
     _transport = _makeTransport();
-    connect(_transport.get(), &UdpTransport::incoming, this, &MeshService::handle);
+    connect(_transport.get(), &MeshTransport::incoming, this, &MeshService::handle);
     co_await _transport->start();
     // A restart while this one bound has already replaced it and sent its own hello.
     if (generation == _transportGeneration)
@@ -94,23 +94,23 @@ QString MeshService::_ownGroupId() const {
 
 Msg MeshService::_message(MsgType type, const QString& alarmId) const {
     Msg msg;
-    msg.t = type;
-    msg.g = _ownGroupId();
-    msg.id = _settings.deviceId();
-    msg.n = _settings.name();
-    msg.l = _settings.location();
-    msg.r = DeviceRole::desktop;
+    msg.type = type;
+    msg.groupId = _ownGroupId();
+    msg.senderId = _settings.deviceId();
+    msg.senderName = _settings.name();
+    msg.senderLocation = _settings.location();
+    msg.senderRole = DeviceRole::desktop;
     if (type != MsgType::hello)
-        msg.a = alarmId;
+        msg.alarmId = alarmId;
     return msg;
 }
 
 Msg MeshService::_alarmMessage(const ActiveAlarm& alarm) const {
     Msg msg = _message(MsgType::alarm, alarm.id);
-    msg.o = alarm.originId;
-    msg.on = alarm.originName;
-    msg.ol = alarm.originLocation;
-    msg.d = alarm.drill;
+    msg.originId = alarm.originId;
+    msg.originName = alarm.originName;
+    msg.originLocation = alarm.originLocation;
+    msg.drill = alarm.drill;
     return msg;
 }
 
@@ -204,48 +204,48 @@ void MeshService::forgetFacility() {
 
 void MeshService::handle(const Incoming& in) {
     const Msg& msg = in.msg;
-    if (msg.g != _ownGroupId())
+    if (msg.groupId != _ownGroupId())
         return;
-    if (msg.id == _settings.deviceId())
+    if (msg.senderId == _settings.deviceId())
         return; // our own broadcasts come back
     if (in.viaRelay && !_started)
         return;
 
     const QDateTime now = _clock.now();
     if (!isFresh(in.sealedAt, now, in.viaRelay)) {
-        if (!in.viaRelay && _clockWarning.refused(msg.id, now, _peers))
+        if (!in.viaRelay && _clockWarning.refused(msg.senderId, now, _peers))
             Q_EMIT changed();
         return;
     }
 
     bool changed = false;
     if (!in.viaRelay) {
-        auto it = _peers.find(msg.id);
+        auto it = _peers.find(msg.senderId);
         if (it == _peers.end()) {
             Peer peer;
-            peer.id = msg.id;
-            it = _peers.insert(msg.id, peer);
-            _peerOrder.append(msg.id);
+            peer.id = msg.senderId;
+            it = _peers.insert(msg.senderId, peer);
+            _peerOrder.append(msg.senderId);
         }
         if (it->lastSeen.msecsTo(now) >= kOnlineWindowMs)
             changed = true; // first heard, or back online
-        it->name = msg.n;
-        it->location = msg.l;
-        it->role = msg.r;
+        it->name = msg.senderName;
+        it->location = msg.senderLocation;
+        it->role = msg.senderRole;
         it->lastSeen = now;
     }
 
-    switch (msg.t) {
+    switch (msg.type) {
     case MsgType::hello:
         break;
     case MsgType::alarm:
-        _handleAlarm(in, *msg.a, changed);
+        _handleAlarm(in, *msg.alarmId, changed);
         break;
     case MsgType::ack:
-        _handleAck(in, *msg.a, changed);
+        _handleAck(in, *msg.alarmId, changed);
         break;
     case MsgType::clear:
-        _handleClear(in, *msg.a, changed);
+        _handleClear(in, *msg.alarmId, changed);
         break;
     }
     if (changed)
@@ -268,10 +268,10 @@ void MeshService::_handleAlarm(const Incoming& in, const QString& alarmId, bool&
     if (!_active.contains(alarmId)) {
         ActiveAlarm alarm;
         alarm.id = alarmId;
-        alarm.originId = msg.o.value_or(msg.id);
-        alarm.originName = msg.on.value_or(msg.n);
-        alarm.originLocation = msg.ol.value_or(msg.l);
-        alarm.drill = msg.d;
+        alarm.originId = msg.originId.value_or(msg.senderId);
+        alarm.originName = msg.originName.value_or(msg.senderName);
+        alarm.originLocation = msg.originLocation.value_or(msg.senderLocation);
+        alarm.drill = msg.drill;
         alarm.mine = alarm.originId == _settings.deviceId();
         alarm.raisedAt = now;
         if (alarm.mine)
@@ -302,14 +302,14 @@ void MeshService::_handleAck(const Incoming& in, const QString& alarmId, bool& c
     const Msg& msg = in.msg;
     const auto it = _active.find(alarmId);
     if (it != _active.end()) {
-        it->ackNames.insert(msg.id, msg.n);
-        it->expected.insert(msg.id, msg.n);
-        if (!it->ackedBy.contains(msg.id)) {
-            it->ackedBy.insert(msg.id);
+        it->ackNames.insert(msg.senderId, msg.senderName);
+        it->expected.insert(msg.senderId, msg.senderName);
+        if (!it->ackedBy.contains(msg.senderId)) {
+            it->ackedBy.insert(msg.senderId);
             changed = true;
         }
     }
-    _history.acked(alarmId, msg.n);
+    _history.acked(alarmId, msg.senderName);
 }
 
 void MeshService::_handleClear(const Incoming& in, const QString& alarmId, bool& changed) {
@@ -318,13 +318,13 @@ void MeshService::_handleClear(const Incoming& in, const QString& alarmId, bool&
     const bool known = _cleared.contains(alarmId);
     _cleared.insert(alarmId, now);
     if (!known) {
-        _clearedBy.insert(alarmId, msg.n);
+        _clearedBy.insert(alarmId, msg.senderName);
         if (in.viaRelay)
             _relay.seen(MsgType::clear, alarmId);
         else
-            _relay.forward(_message(MsgType::clear, alarmId), msg.n);
+            _relay.forward(_message(MsgType::clear, alarmId), msg.senderName);
     }
-    _history.cleared(alarmId, msg.n, now);
+    _history.cleared(alarmId, msg.senderName, now);
     if (_active.remove(alarmId)) {
         _lastClear = ClearNotice{alarmId, _clearedBy.value(alarmId), now};
         _activeOrder.removeOne(alarmId);

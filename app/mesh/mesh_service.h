@@ -6,8 +6,8 @@
 #include "mesh/clock_warning.h"
 #include "mesh/incoming.h"
 #include "mesh/mesh_relay_link.h"
+#include "mesh/mesh_transport.h"
 #include "mesh/peer.h"
-#include "mesh/udp_transport.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -38,7 +38,7 @@ struct ClearNotice {
 class MeshService : public QObject {
     Q_OBJECT
 public:
-    using TransportFactory = std::function<std::unique_ptr<UdpTransport>()>;
+    using TransportFactory = std::function<std::unique_ptr<MeshTransport>()>;
 
     MeshService(AlarmHistory& history, AlarmOutput& output, MeshRelayLink& relay,
                 Settings& settings, TransportFactory makeTransport, Clock& clock,
@@ -76,7 +76,7 @@ public:
     std::optional<ClearNotice> recentClear() const;
     AlarmHistory& history() const { return _history; }
     bool started() const { return _started; }
-    const UdpTransport* transport() const { return _transport.get(); }
+    const MeshTransport* transport() const { return _transport.get(); }
 
 Q_SIGNALS:
     void changed();
@@ -104,7 +104,7 @@ private:
     const TransportFactory _makeTransport;
     Clock& _clock;
 
-    std::unique_ptr<UdpTransport> _transport;
+    std::unique_ptr<MeshTransport> _transport;
     quint64 _transportGeneration = 0;
     QHash<QString, Peer> _peers;
     QStringList _peerOrder;

@@ -72,23 +72,23 @@ QByteArray Msg::encode() const {
     Json j;
     j["p"] = kProtocol;
     j["v"] = kVersion;
-    j["t"] = kTypeNames[static_cast<std::size_t>(t)];
-    j["g"] = utf8Of(g);
-    j["id"] = utf8Of(id);
-    j["n"] = utf8Of(n);
-    j["l"] = utf8Of(l);
-    j["r"] = kRoleNames[static_cast<std::size_t>(r)];
-    if (a)
-        j["a"] = utf8Of(*a);
-    if (o)
-        j["o"] = utf8Of(*o);
-    if (on)
-        j["on"] = utf8Of(*on);
-    if (ol)
-        j["ol"] = utf8Of(*ol);
-    if (d)
+    j["t"] = kTypeNames[static_cast<std::size_t>(type)];
+    j["g"] = utf8Of(groupId);
+    j["id"] = utf8Of(senderId);
+    j["n"] = utf8Of(senderName);
+    j["l"] = utf8Of(senderLocation);
+    j["r"] = kRoleNames[static_cast<std::size_t>(senderRole)];
+    if (alarmId)
+        j["a"] = utf8Of(*alarmId);
+    if (originId)
+        j["o"] = utf8Of(*originId);
+    if (originName)
+        j["on"] = utf8Of(*originName);
+    if (originLocation)
+        j["ol"] = utf8Of(*originLocation);
+    if (drill)
         j["d"] = true;
-    if (u)
+    if (wantsUnicast)
         j["u"] = true;
     // Texts come from QString, so they are valid UTF-8; replace keeps dump from ever throwing.
     return QByteArray::fromStdString(j.dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -121,31 +121,32 @@ std::optional<Msg> Msg::decodeJson(QByteArrayView bytes) {
     const auto type = enumOf<MsgType>(root->find("t"), kTypeNames);
     if (!type)
         return std::nullopt;
-    msg.t = *type;
+    msg.type = *type;
     const auto role = enumOf<DeviceRole>(root->find("r"), kRoleNames);
     if (!role)
         return std::nullopt;
-    msg.r = *role;
+    msg.senderRole = *role;
 
     const Member* id = root->find("id");
     if (!id || !id->isText() || id->text.empty())
         return std::nullopt;
-    msg.id = textOf(*id);
+    msg.senderId = textOf(*id);
 
     const Member* a = root->find("a");
-    if (msg.t != MsgType::hello && (!a || !a->isText() || a->text.empty()))
+    if (msg.type != MsgType::hello && (!a || !a->isText() || a->text.empty()))
         return std::nullopt;
 
-    msg.g = textOrEmpty(root->find("g"));
-    msg.n = textOrEmpty(root->find("n"));
-    msg.l = textOrEmpty(root->find("l"));
+    msg.groupId = textOrEmpty(root->find("g"));
+    msg.senderName = textOrEmpty(root->find("n"));
+    msg.senderLocation = textOrEmpty(root->find("l"));
 
-    if (!optionalText(a, msg.a) || !optionalText(root->find("o"), msg.o) ||
-        !optionalText(root->find("on"), msg.on) || !optionalText(root->find("ol"), msg.ol))
+    if (!optionalText(a, msg.alarmId) || !optionalText(root->find("o"), msg.originId) ||
+        !optionalText(root->find("on"), msg.originName) ||
+        !optionalText(root->find("ol"), msg.originLocation))
         return std::nullopt;
 
-    msg.d = isTrue(root->find("d"));
-    msg.u = isTrue(root->find("u"));
+    msg.drill = isTrue(root->find("d"));
+    msg.wantsUnicast = isTrue(root->find("u"));
     return msg;
 }
 

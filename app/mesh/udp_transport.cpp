@@ -38,7 +38,7 @@ QString textOf(const QHostAddress& address) {
 
 UdpTransport::UdpTransport(int port, QStringList extraTargets, KeySource currentKey, Clock& clock,
                            QObject* parent)
-    : QObject(parent), _port(port), _extraTargets(std::move(extraTargets)),
+    : MeshTransport(parent), _port(port), _extraTargets(std::move(extraTargets)),
       _currentKey(std::move(currentKey)), _clock(clock) {}
 
 UdpTransport::~UdpTransport() = default;
@@ -91,7 +91,7 @@ void UdpTransport::_receive() {
         if (!_replays.firstSight(sealed->nonce, sealed->sealedAt, now))
             return true;
         const QString from = textOf(sender);
-        if (sealed->msg.u) {
+        if (sealed->msg.wantsUnicast) {
             if (!_unicast.contains(from))
                 _unicastOrder.append(from);
             _unicast.insert(from, now);

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/timer_clock.h"
-#include "mesh/incoming.h"
-#include "mesh/msg.h"
+#include "mesh/mesh_transport.h"
 #include "mesh/replay_filter.h"
 #include "security/facility_key.h"
 
@@ -10,7 +9,6 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
-#include <QObject>
 #include <QStringList>
 
 #include <functional>
@@ -25,7 +23,7 @@ class DatagramSocket;
 // extra targets and to devices that asked for unicast. Heals itself: any socket failure leads
 // to a fresh bind 2 s later, for as long as the transport lives. A sealed message is taken
 // once: its copies (through other targets, or replayed) are dropped while it is fresh.
-class UdpTransport : public QObject {
+class UdpTransport : public MeshTransport {
     Q_OBJECT
 public:
     using KeySource = std::function<const std::optional<FacilityKey>&()>;
@@ -35,18 +33,17 @@ public:
     ~UdpTransport() override;
 
     // Binds (the first attempt), builds the target list, then refreshes it every 30 s.
-    QCoro::Task<> start();
+    QCoro::Task<> start() override;
     // Seals once and sends to every destination; never fails, drops the message while unbound.
-    void send(const Msg& msg);
+    void send(const Msg& msg) override;
     // Stops for good: no rebind, no refresh, and `finished` is emitted.
-    QCoro::Task<> close();
+    QCoro::Task<> close() override;
 
     int port() const { return _port; }
     bool isBound() const { return _socket != nullptr; }
     const QList<QHostAddress>& targets() const { return _targets; }
 
 Q_SIGNALS:
-    void incoming(const velmora::Incoming& message);
     // The incoming stream has ended.
     void finished();
 
@@ -63,7 +60,7 @@ private:
     std::unique_ptr<DatagramSocket> _socket;
     bool _closed = false;
     QList<QHostAddress> _targets;
-    QHash<QString, QDateTime> _unicast; // sender address -> last "u" message
+    QHash<QString, QDateTime> _unicast; // sender address -> last message asking for unicast
     QStringList _unicastOrder;          // first-added order of _unicast
     ReplayFilter _replays;
     std::unique_ptr<PendingTimer> _rebindTimer;

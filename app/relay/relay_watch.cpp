@@ -67,16 +67,16 @@ void RelayLink::forward(const Msg& msg, const std::optional<QString>& by) {
 }
 
 QCoro::Task<> RelayLink::_forward(Msg msg, std::optional<QString> by) {
-    if (!msg.a || msg.t == MsgType::hello)
+    if (!msg.alarmId || msg.type == MsgType::hello)
         co_return;
     // The mesh offers every active and cleared event each second: the ones already sent or
     // waiting out a retry pause are turned away before any key is derived.
     const QDateTime now = _clock.now();
-    const QString event = nameOf(msg.t) + u'|' + *msg.a;
+    const QString event = nameOf(msg.type) + u'|' + *msg.alarmId;
     if (_forwarded.contains(event))
         co_return;
     if (const auto failed = _failedAt.constFind(event); failed != _failedAt.cend()) {
-        const qint64 pause = msg.t == MsgType::ack ? kAckRetryMs : kEventRetryMs;
+        const qint64 pause = msg.type == MsgType::ack ? kAckRetryMs : kEventRetryMs;
         if (failed->msecsTo(now) < pause)
             co_return;
     }
@@ -89,18 +89,18 @@ QCoro::Task<> RelayLink::_forward(Msg msg, std::optional<QString> by) {
     _forwarded.removeIf(
         [&now](const auto& entry) { return entry.value().msecsTo(now) > kForwardMemoryMs; });
 
-    ordered_json body{{"t", nameOf(msg.t).toStdString()},
-                      {"a", msg.a->toStdString()},
+    ordered_json body{{"t", nameOf(msg.type).toStdString()},
+                      {"a", msg.alarmId->toStdString()},
                       {"dev", _settings.deviceId().toStdString()}};
-    if (msg.o)
-        body["o"] = msg.o->toStdString();
-    if (msg.on)
-        body["on"] = msg.on->toStdString();
-    if (msg.ol)
-        body["ol"] = msg.ol->toStdString();
+    if (msg.originId)
+        body["o"] = msg.originId->toStdString();
+    if (msg.originName)
+        body["on"] = msg.originName->toStdString();
+    if (msg.originLocation)
+        body["ol"] = msg.originLocation->toStdString();
     if (by)
         body["by"] = by->toStdString();
-    if (msg.d)
+    if (msg.drill)
         body["d"] = true;
     body["pkt"] = facility->seal(msg.encode(), now).toBase64().toStdString();
 

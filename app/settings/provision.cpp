@@ -1,9 +1,9 @@
 #include "settings/provision.h"
 
+#include "catalogue/sound_catalogue.h"
 #include "core/atomic_file.h"
 #include "security/facility_code.h"
 #include "settings/target_address.h"
-#include "sounds/alarm_sound.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,8 +71,8 @@ public:
         } else if (key == "extraTargets") {
             _targets(name, value);
         } else if (key == "soundId") {
-            if (value.is_string() &&
-                soundById(qtext(value.get<std::string>())).id == qtext(value.get<std::string>()))
+            if (value.is_string() && catalogueEntry(qtext(value.get<std::string>())).id ==
+                                         qtext(value.get<std::string>()))
                 _p.change.soundId = qtext(value.get<std::string>());
             else
                 _bad(name, QStringLiteral("the id of a built-in sound"));

@@ -1,9 +1,9 @@
 #include "settings/settings.h"
 
+#include "catalogue/sound_catalogue.h"
 #include "core/atomic_file.h"
 #include "security/facility_code.h"
 #include "security/sha256.h"
-#include "sounds/alarm_sound.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +84,7 @@ QCoro::Task<std::unique_ptr<Settings>> Settings::load(QString folder, QString sy
         fields.deviceId = newDeviceId();
     const QString storedCode = fields.code;
     fields.code.clear();
-    fields.soundId = soundById(fields.soundId).id;
+    fields.soundId = catalogueEntry(fields.soundId).id;
     std::optional<FacilityKey> key;
     takeCode(storedCode, fields, key);
 
@@ -104,7 +104,7 @@ QCoro::Task<std::optional<QString>> Settings::update(SettingsChange change) {
     if (change.code)
         takeCode(*change.code, fields, key);
     if (change.soundId)
-        fields.soundId = soundById(*change.soundId).id;
+        fields.soundId = catalogueEntry(*change.soundId).id;
     if (auto key = _lockedChangeIn(fields))
         co_return QStringLiteral("%1 is managed by this computer's administrator").arg(*key);
 

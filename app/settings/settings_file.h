@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/sound_catalogue.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -36,7 +38,7 @@ struct SettingsFields {
     QString code; // as stored; applied through FacilityKey::fromCode by the store
     int port = kDefaultPort;
     bool drill = false;
-    QString soundId = QStringLiteral("triple"); // as stored; checked against the sound table
+    QString soundId = defaultSoundId(); // as stored; checked against the sound catalogue
     double volume = 0.6;
     QString language;
     QStringList extraTargets;

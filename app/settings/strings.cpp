@@ -24,35 +24,6 @@ QString deviceNoun(bool spanish, int count) {
     return count == 1 ? u"device"_s : u"devices"_s;
 }
 
-struct SpanishSoundName {
-    QStringView id;
-    QStringView name;
-};
-
-// Keyed by the sound's id; an id missing here shows its English displayName.
-constexpr SpanishSoundName kSpanishSoundNames[] = {
-    {u"yelp", u"Sirena rápida"},
-    {u"wail", u"Sirena ondulante"},
-    {u"hilo", u"Dos tonos"},
-    {u"beeps", u"Pitidos rápidos"},
-    {u"klaxon", u"Claxon"},
-    {u"rising", u"Alerta ascendente"},
-    {u"pulse", u"Pulso"},
-    {u"triple", u"Triple pitido suave"},
-    {u"dingdong", u"Din-don"},
-    {u"chime3", u"Campanita de tres notas"},
-    {u"sonar", u"Sonar"},
-    {u"twobell", u"Campana de dos tonos"},
-    {u"softchimes", u"Campanitas suaves"},
-    {u"marimba", u"Marimba"},
-    {u"musicbox", u"Caja de música"},
-    {u"kalimba", u"Kalimba"},
-    {u"toll", u"Campana grave"},
-    {u"harp", u"Arpa"},
-    {u"windchimes", u"Móvil de viento"},
-    {u"swell", u"Acorde suave"},
-};
-
 struct MoodTexts {
     QStringView labelEs, labelEn, blurbEs, blurbEn;
 };
@@ -164,12 +135,10 @@ QString Strings::soundSummary(const QString& name, int percent, bool drill) cons
     return name + _pick(u" al ", u" at ") + num(percent) + ending;
 }
 
-QString Strings::soundName(const AlarmSound& sound) const {
+QString Strings::soundName(const SoundEntry& sound) const {
     if (_spanish) {
-        for (const auto& entry : kSpanishSoundNames) {
-            if (entry.id == sound.id)
-                return entry.name.toString();
-        }
+        if (QString name = spanishSoundName(sound.id); !name.isEmpty())
+            return name;
     }
     return sound.displayName;
 }

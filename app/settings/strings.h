@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sounds/alarm_sound.h"
+#include "catalogue/sound_catalogue.h"
 
 #include <QObject>
 #include <QString>
@@ -259,7 +259,7 @@ public:
     // The name is shown as given; callers pass soundName().
     Q_INVOKABLE QString soundSummary(const QString& name, int percent, bool drill) const;
     // Spanish looks the id up and falls back to the English displayName.
-    QString soundName(const AlarmSound& sound) const;
+    QString soundName(const SoundEntry& sound) const;
     QString moodLabel(SoundMood mood) const;
     QString moodBlurb(SoundMood mood) const;
     // The code arrives already in its display form.

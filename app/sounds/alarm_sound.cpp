@@ -17,46 +17,63 @@ std::chrono::microseconds AlarmSound::length() const {
     return std::chrono::microseconds(count * 1'000'000 / detail::kSampleRate);
 }
 
+namespace {
+struct Recipe {
+    QStringView id;
+    detail::Score (*score)();
+};
+
+constexpr Recipe kRecipes[] = {
+    {u"yelp", detail::scoreYelp},
+    {u"wail", detail::scoreWail},
+    {u"hilo", detail::scoreHilo},
+    {u"beeps", detail::scoreBeeps},
+    {u"klaxon", detail::scoreKlaxon},
+    {u"rising", detail::scoreRising},
+    {u"pulse", detail::scorePulse},
+    {u"triple", detail::scoreTriple},
+    {u"dingdong", detail::scoreDingdong},
+    {u"chime3", detail::scoreChime3},
+    {u"sonar", detail::scoreSonar},
+    {u"twobell", detail::scoreTwobell},
+    {u"softchimes", detail::scoreSoftchimes},
+    {u"marimba", detail::scoreMarimba},
+    {u"musicbox", detail::scoreMusicbox},
+    {u"kalimba", detail::scoreKalimba},
+    {u"toll", detail::scoreToll},
+    {u"harp", detail::scoreHarp},
+    {u"windchimes", detail::scoreWindchimes},
+    {u"swell", detail::scoreSwell},
+};
+
+// A catalogue entry without a recipe of its own sounds like the default sound, never silent.
+// Each recipe knows its sound by the catalogue's id.
+detail::Score (*recipeFor(const QString& id))() {
+    for (const Recipe& recipe : kRecipes) {
+        if (recipe.id == id)
+            return recipe.score;
+    }
+    return detail::scoreTriple;
+}
+} // namespace
+
 const std::vector<AlarmSound>& kAlarmSounds() {
-    using enum SoundMood;
-    using namespace detail;
-    static const std::vector<AlarmSound> sounds{
-        {QStringLiteral("yelp"), QStringLiteral("Yelp siren"), urgent, scoreYelp},
-        {QStringLiteral("wail"), QStringLiteral("Wail siren"), urgent, scoreWail},
-        {QStringLiteral("hilo"), QStringLiteral("Hi-lo"), urgent, scoreHilo},
-        {QStringLiteral("beeps"), QStringLiteral("Fast beeps"), urgent, scoreBeeps},
-        {QStringLiteral("klaxon"), QStringLiteral("Klaxon"), urgent, scoreKlaxon},
-        {QStringLiteral("rising"), QStringLiteral("Rising alert"), urgent, scoreRising},
-        {QStringLiteral("pulse"), QStringLiteral("Pulse"), steady, scorePulse},
-        {QStringLiteral("triple"), QStringLiteral("Soft triple beep"), steady, scoreTriple},
-        {QStringLiteral("dingdong"), QStringLiteral("Ding-dong"), steady, scoreDingdong},
-        {QStringLiteral("chime3"), QStringLiteral("Three-note chime"), steady, scoreChime3},
-        {QStringLiteral("sonar"), QStringLiteral("Sonar ping"), steady, scoreSonar},
-        {QStringLiteral("twobell"), QStringLiteral("Two-tone bell"), steady, scoreTwobell},
-        {QStringLiteral("softchimes"), QStringLiteral("Soft chimes"), calm, scoreSoftchimes},
-        {QStringLiteral("marimba"), QStringLiteral("Marimba"), calm, scoreMarimba},
-        {QStringLiteral("musicbox"), QStringLiteral("Music box"), calm, scoreMusicbox},
-        {QStringLiteral("kalimba"), QStringLiteral("Kalimba"), calm, scoreKalimba},
-        {QStringLiteral("toll"), QStringLiteral("Low bell"), calm, scoreToll},
-        {QStringLiteral("harp"), QStringLiteral("Harp"), calm, scoreHarp},
-        {QStringLiteral("windchimes"), QStringLiteral("Wind chimes"), calm, scoreWindchimes},
-        {QStringLiteral("swell"), QStringLiteral("Gentle swell"), calm, scoreSwell},
-    };
+    static const std::vector<AlarmSound> sounds = [] {
+        std::vector<AlarmSound> built;
+        for (const SoundEntry& entry : soundCatalogue())
+            built.push_back(AlarmSound{entry, recipeFor(entry.id)});
+        return built;
+    }();
     return sounds;
 }
 
 const AlarmSound& soundById(const QString& id) {
-    const std::vector<AlarmSound>& sounds = kAlarmSounds();
-    const AlarmSound* fallback = nullptr;
-    for (const AlarmSound& sound : sounds) {
-        if (sound.id == id) {
+    const QString& known = catalogueEntry(id).id;
+    for (const AlarmSound& sound : kAlarmSounds()) {
+        if (sound.id == known)
             return sound;
-        }
-        if (!fallback && sound.id == QLatin1String("triple")) {
-            fallback = &sound;
-        }
     }
-    return *fallback;
+    return kAlarmSounds().front();
 }
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/sound_catalogue.h"
 #include "sound_score.h"
 
 #include <QByteArray>
@@ -10,13 +11,9 @@
 
 namespace velmora {
 
-enum class SoundMood { urgent, steady, calm };
-
-// One built-in alarm sound; every instance lives in kAlarmSounds().
-struct AlarmSound {
-    QString id;
-    QString displayName;
-    SoundMood mood;
+// One built-in alarm sound: its catalogue entry and the recipe it is rendered from. Every
+// instance lives in kAlarmSounds().
+struct AlarmSound : SoundEntry {
     detail::Score (*score)();
 
     // A fresh buffer holding the whole sound; every call gives the same samples. Touches
@@ -28,9 +25,9 @@ struct AlarmSound {
     std::chrono::microseconds length() const;
 };
 
-// The 20 sounds, in table order; built on first use.
+// The catalogue's sounds, in its order; built on first use.
 const std::vector<AlarmSound>& kAlarmSounds();
-// The sound with that id, or "triple" when none has it.
+// The sound with that id, or the default sound when none has it.
 const AlarmSound& soundById(const QString& id);
 
 } // namespace velmora

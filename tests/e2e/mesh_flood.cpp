@@ -51,9 +51,9 @@ std::vector<QByteArray> datagramsOf(const QString& kind) {
             out.push_back(randomBytes(1 + QRandomGenerator::global()->bounded(kFrame)));
         } else if (kind == QStringLiteral("foreign")) {
             Msg hello;
-            hello.g = other.groupId();
-            hello.id = QStringLiteral("f1%1").arg(i, 14, 16, QLatin1Char('0'));
-            hello.n = QStringLiteral("Intruder %1").arg(i);
+            hello.groupId = other.groupId();
+            hello.senderId = QStringLiteral("f1%1").arg(i, 14, 16, QLatin1Char('0'));
+            hello.senderName = QStringLiteral("Intruder %1").arg(i);
             out.push_back(other.seal(hello.encode(), QDateTime::currentDateTimeUtc()));
         } else if (kind == QStringLiteral("nested")) {
             out.push_back(i % 2 ? nested("[", "]") : nested("{\"a\":", "}"));

@@ -7,6 +7,7 @@
 #include "security/facility_code.h"
 #include "settings/settings.h"
 
+#include "loopback_transport.h"
 #include "manual_clock.h"
 #include "run_task.h"
 
@@ -63,7 +64,7 @@ public:
     int count(velmora::MsgType type, const QString& from = {}) const {
         int n = 0;
         for (const auto& m : heard)
-            n += m.t == type && (from.isEmpty() || m.id == from);
+            n += m.type == type && (from.isEmpty() || m.senderId == from);
         return n;
     }
 
@@ -91,7 +92,8 @@ public:
 class RecordingRelay : public velmora::MeshRelayLink {
 public:
     void forward(const velmora::Msg& msg, const std::optional<QString>& by) override {
-        QString line = velmora::nameOf(msg.t) + QLatin1Char(' ') + msg.a.value_or(QString());
+        QString line =
+            velmora::nameOf(msg.type) + QLatin1Char(' ') + msg.alarmId.value_or(QString());
         if (by)
             line += QStringLiteral(" by ") + *by;
         forwarded.append(line);
@@ -106,10 +108,12 @@ public:
     QList<velmora::RemoteDevice> known;
 };
 
-// One device of a facility in this process, with a real UDP transport on the test port.
+// One device of a facility in this process, with a real UDP transport on the test port, or on
+// a loopback bus when given one.
 struct Device {
-    Device(ManualClock& clock, const QString& name, const QString& code, int port = kTestPort)
-        : clock(clock) {
+    Device(ManualClock& clock, const QString& name, const QString& code, int port = kTestPort,
+           LoopbackBus* bus = nullptr)
+        : clock(clock), bus(bus) {
         settings = runTask(velmora::Settings::load(dir.path(), QStringLiteral("en_US")));
         velmora::SettingsChange change;
         change.name = name;
@@ -127,7 +131,10 @@ struct Device {
         mesh.reset();
         mesh = std::make_unique<velmora::MeshService>(
             *history, output, relay, *settings,
-            [this] {
+            [this]() -> std::unique_ptr<velmora::MeshTransport> {
+                if (bus)
+                    return std::make_unique<LoopbackTransport>(*bus, settings->name(),
+                                                               settings->port(), clock);
                 return std::make_unique<velmora::UdpTransport>(
                     settings->port(), settings->extraTargets(),
                     [this]() -> const std::optional<velmora::FacilityKey>& {
@@ -141,6 +148,7 @@ struct Device {
     QString id() const { return settings->deviceId(); }
 
     ManualClock& clock;
+    LoopbackBus* const bus;
     QTemporaryDir dir;
     std::unique_ptr<velmora::Settings> settings;
     std::unique_ptr<velmora::AlarmHistory> history;

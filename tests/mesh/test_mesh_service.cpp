@@ -1,8 +1,8 @@
 #include "mesh/mesh_service.h"
 
 #include "mesh_fixture.h"
+#include "native_alarm_output.h"
 #include "scripted_host.h"
-#include "sounds/native_alarm_output.h"
 #include "sounds/sound_library.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,12 @@ namespace {
 const QString kFacilityCode = QStringLiteral("7K3MQ9X2HB4TD8RW6PZN");
 const QString kOtherFacilityCode = QStringLiteral("AAAAAAAAAAAAAAAAAAAA");
 
+// Devices on a loopback bus: the alarm rules run on the test's clock alone, with no socket.
 class MeshTest : public ::testing::Test {
 protected:
     Device& device(const char* name, const QString& code = kFacilityCode, int port = kTestPort) {
-        devices.push_back(std::make_unique<Device>(clock, QString::fromUtf8(name), code, port));
+        devices.push_back(
+            std::make_unique<Device>(clock, QString::fromUtf8(name), code, port, &bus));
         return *devices.back();
     }
     Device& started(const char* name, const QString& code = kFacilityCode) {
@@ -32,21 +34,20 @@ protected:
     void run(std::chrono::milliseconds total) {
         for (auto done = 0ms; done < total; done += 50ms) {
             clock.advance(std::min(50ms, total - done));
-            pump(2);
+            bus.deliver();
         }
-        pump(5);
     }
     // A message as a device of this facility would send it, handed straight to a service.
     Incoming incoming(MsgType type, const char* from, const QString& alarmId = {},
                       bool viaRelay = false, qint64 sealedOffsetMs = 0) const {
         Msg msg;
-        msg.t = type;
-        msg.g = keyOf(kFacilityCode).groupId();
-        msg.id = QString::fromLatin1(from);
-        msg.n = QStringLiteral("Name of ") + msg.id;
-        msg.l = QStringLiteral("Place of ") + msg.id;
+        msg.type = type;
+        msg.groupId = keyOf(kFacilityCode).groupId();
+        msg.senderId = QString::fromLatin1(from);
+        msg.senderName = QStringLiteral("Name of ") + msg.senderId;
+        msg.senderLocation = QStringLiteral("Place of ") + msg.senderId;
         if (type != MsgType::hello)
-            msg.a = alarmId;
+            msg.alarmId = alarmId;
         return Incoming{msg, viaRelay ? QStringLiteral("relay") : QStringLiteral("127.0.0.9"),
                         viaRelay, clock.now().addMSecs(sealedOffsetMs)};
     }
@@ -58,6 +59,7 @@ protected:
     }
 
     ManualClock clock;
+    LoopbackBus bus;
     std::vector<std::unique_ptr<Device>> devices;
 };
 
@@ -135,13 +137,12 @@ TEST_F(MeshTest, LateJoinersAndARestartedRaiserLearnTheAlarmFromRepetitions) {
 
 TEST_F(MeshTest, ARepeatDueAtATickGoesOutAtThatTickDespiteClockJitter) {
     Device& ana = started("Ana");
-    Probe probe(kFacilityCode);
     clock.advance(1ms); // the raise comes a millisecond after a tick: its third tick is at 2999 ms
     ana.mesh->raiseAlarm();
     run(2899ms);
-    EXPECT_EQ(probe.count(MsgType::alarm, ana.id()), 10) << "the burst";
+    EXPECT_EQ(bus.count(MsgType::alarm, ana.id()), 10) << "the burst";
     run(100ms);
-    EXPECT_EQ(probe.count(MsgType::alarm, ana.id()), 11) << "repeated 3 s after the raise";
+    EXPECT_EQ(bus.count(MsgType::alarm, ana.id()), 11) << "repeated 3 s after the raise";
 }
 
 TEST_F(MeshTest, ADeviceThatMissedTheClearIsAnsweredAtMostEvery2Seconds) {
@@ -150,23 +151,51 @@ TEST_F(MeshTest, ADeviceThatMissedTheClearIsAnsweredAtMostEvery2Seconds) {
     const ActiveAlarm raised = ana.mesh->raiseAlarm();
     run(2s);
     bea.mesh->clearAlarm(raised.id);
-    Probe ghost(kFacilityCode);
+    bus.sent.clear(); // a ghost starts listening
     run(1s);
-    EXPECT_EQ(ghost.count(MsgType::clear, bea.id()), 4) << "the rest of the burst of 5";
+    EXPECT_EQ(bus.count(MsgType::clear, bea.id()), 4) << "the rest of the burst of 5";
 
-    ghost.heard.clear();
+    bus.sent.clear();
     Msg late;
-    late.t = MsgType::alarm;
-    late.g = ghost.key.groupId();
-    late.id = QStringLiteral("ghost");
-    late.a = raised.id;
+    late.type = MsgType::alarm;
+    late.groupId = keyOf(kFacilityCode).groupId();
+    late.senderId = QStringLiteral("ghost");
+    late.alarmId = raised.id;
     for (int i = 0; i < 8; ++i) {
-        ghost.send(late, clock.now());
+        bus.post({late, QStringLiteral("ghost"), kTestPort, clock.now()});
         run(500ms);
     }
-    EXPECT_EQ(ghost.count(MsgType::clear, bea.id()), 2);
-    EXPECT_EQ(ghost.count(MsgType::clear, ana.id()), 2);
+    EXPECT_EQ(bus.count(MsgType::clear, bea.id()), 2);
+    EXPECT_EQ(bus.count(MsgType::clear, ana.id()), 2);
     EXPECT_TRUE(bea.mesh->alarms().isEmpty());
+}
+
+TEST_F(MeshTest, ADeviceThatFallsSilentGoesOfflineAfter7SecondsAndIsNotExpected) {
+    Device& ana = started("Ana");
+    Device& bea = started("Bea");
+    Device& cai = started("Cai");
+    run(2s); // everybody's hello
+    EXPECT_EQ(ana.mesh->onlinePeers().size(), 2);
+
+    SettingsChange away;
+    away.port = kTestPort + 1; // heard by nobody from now on
+    runTask(cai.settings->update(away));
+    runTask(cai.mesh->restartTransport());
+    run(6'900ms);
+    EXPECT_TRUE(ana.mesh->isOnline(*ana.mesh->peer(cai.id()))) << "heard less than 7 s ago";
+    run(2s);
+    QStringList online;
+    for (const Peer& p : ana.mesh->onlinePeers())
+        online.append(p.name);
+    EXPECT_EQ(online, QStringList{QStringLiteral("Bea")});
+    EXPECT_EQ(ana.mesh->peers().size(), 2) << "still known, only offline";
+
+    const ActiveAlarm raised = ana.mesh->raiseAlarm();
+    EXPECT_EQ(QStringList(raised.expected.keyBegin(), raised.expected.keyEnd()),
+              QStringList{bea.id()});
+    run(300ms);
+    EXPECT_EQ(ana.mesh->alarm(raised.id)->ackedBy, QSet<QString>{bea.id()});
+    EXPECT_FALSE(cai.mesh->alarm(raised.id).has_value());
 }
 
 TEST_F(MeshTest, AClearIsRememberedFor7200Seconds) {
@@ -267,13 +296,13 @@ TEST_F(MeshTest, AMutedAlarmSoundsAgainOnlyForANewAlarm) {
 TEST_F(MeshTest, FieldsOfAHeardAlarmFallBackToItsSender) {
     Device& ana = started("Ana");
     Incoming in = incoming(MsgType::alarm, "p1", QStringLiteral("p0-1"));
-    in.msg.d = true;
+    in.msg.drill = true;
     ana.mesh->handle(in);
     clock.jump(1ms);
-    in.msg.a = QStringLiteral("p0-2");
-    in.msg.o = QStringLiteral("p0");
-    in.msg.on = QStringLiteral("Origin");
-    in.msg.ol = QStringLiteral("Hall");
+    in.msg.alarmId = QStringLiteral("p0-2");
+    in.msg.originId = QStringLiteral("p0");
+    in.msg.originName = QStringLiteral("Origin");
+    in.msg.originLocation = QStringLiteral("Hall");
     ana.mesh->handle(in);
     const auto first = ana.mesh->alarm(QStringLiteral("p0-1"));
     ASSERT_TRUE(first);
@@ -289,7 +318,7 @@ TEST_F(MeshTest, FieldsOfAHeardAlarmFallBackToItsSender) {
 
     // An alarm whose origin is this device is its own again: no sound.
     Incoming own = incoming(MsgType::alarm, "p1", ana.id() + QStringLiteral("-5"));
-    own.msg.o = ana.id();
+    own.msg.originId = ana.id();
     ana.mesh->handle(own);
     EXPECT_TRUE(ana.mesh->alarm(ana.id() + QStringLiteral("-5"))->mine);
     EXPECT_EQ(ana.output.events,
@@ -334,10 +363,10 @@ TEST_F(MeshTest, MessagesThatAreNotForThisServiceChangeNothing) {
     ana.start();
 
     Incoming foreign = incoming(MsgType::alarm, "p1", QStringLiteral("p1-2"));
-    foreign.msg.g = keyOf(kOtherFacilityCode).groupId();
+    foreign.msg.groupId = keyOf(kOtherFacilityCode).groupId();
     ana.mesh->handle(foreign);
     Incoming own = incoming(MsgType::alarm, "p1", QStringLiteral("p1-3"));
-    own.msg.id = ana.id();
+    own.msg.senderId = ana.id();
     ana.mesh->handle(own);
     ana.mesh->handle(incoming(MsgType::ack, "p1", QStringLiteral("unknown")));
     ana.mesh->handle(incoming(MsgType::clear, "p1", QStringLiteral("unknown")));
@@ -354,7 +383,7 @@ TEST_F(MeshTest, PeersNotifyWhenFirstHeardOrBackOnline) {
     EXPECT_EQ(changes.count(), 1);
     clock.jump(1s);
     Incoming renamed = incoming(MsgType::hello, "p1");
-    renamed.msg.n = QStringLiteral("zed");
+    renamed.msg.senderName = QStringLiteral("zed");
     ana.mesh->handle(renamed);
     EXPECT_EQ(changes.count(), 1) << "the next tick shows it";
     EXPECT_EQ(ana.mesh->peer(QStringLiteral("p1"))->name, QStringLiteral("zed"));
@@ -442,7 +471,7 @@ TEST_F(MeshTest, ARestartedTransportIsHeardOnItsNewPort) {
     moved.port = kTestPort + 1;
     runTask(bea.settings->update(moved));
     runTask(bea.mesh->restartTransport());
-    EXPECT_EQ(bea.mesh->transport()->port(), kTestPort + 1);
+    EXPECT_EQ(static_cast<const LoopbackTransport*>(bea.mesh->transport())->port(), kTestPort + 1);
 
     const ActiveAlarm first = ana.mesh->raiseAlarm();
     run(500ms);
@@ -472,12 +501,12 @@ TEST(MeshOutput, AHeardAlarmTakesOverTheHostAndItsClearGivesItBack) {
         *history, output, relay, *settings, [] { return nullptr; }, clock);
 
     Msg alarm;
-    alarm.t = MsgType::alarm;
-    alarm.g = settings->facilityKey()->groupId();
-    alarm.id = QStringLiteral("p1");
-    alarm.a = QStringLiteral("p1-1");
-    alarm.on = QStringLiteral("Ana");
-    alarm.ol = QStringLiteral("Room 12");
+    alarm.type = MsgType::alarm;
+    alarm.groupId = settings->facilityKey()->groupId();
+    alarm.senderId = QStringLiteral("p1");
+    alarm.alarmId = QStringLiteral("p1-1");
+    alarm.originName = QStringLiteral("Ana");
+    alarm.originLocation = QStringLiteral("Room 12");
     mesh.handle(Incoming{alarm, QStringLiteral("127.0.0.9"), false, clock.now()});
     ScriptedHost::settle();
     ASSERT_EQ(host.methods(), std::vector<std::string>{"alarmStart"});
@@ -486,7 +515,7 @@ TEST(MeshOutput, AHeardAlarmTakesOverTheHostAndItsClearGivesItBack) {
     EXPECT_NE(body->get<std::string>()->find("Ana"), std::string::npos);
 
     Msg clear = alarm;
-    clear.t = MsgType::clear;
+    clear.type = MsgType::clear;
     mesh.handle(Incoming{clear, QStringLiteral("127.0.0.9"), false, clock.now()});
     ScriptedHost::settle();
     EXPECT_EQ(host.methods(), (std::vector<std::string>{"alarmStart", "alarmStop"}));

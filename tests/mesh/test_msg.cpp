@@ -86,47 +86,47 @@ TEST(Msg, DecodedFieldsFollowTheirRules) {
         R"({"p":"panic","v":1,"t":"alarm","g":7,"id":"d1","n":5,"l":"Sala \u00f1","r":"phone",)"
         R"("a":"d1-5","o":"d0","on":null,"d":"true","u":true})"));
     ASSERT_TRUE(msg);
-    EXPECT_EQ(msg->t, MsgType::alarm);
-    EXPECT_EQ(msg->r, DeviceRole::phone);
-    EXPECT_EQ(msg->g, QString());
-    EXPECT_EQ(msg->n, QString());
-    EXPECT_EQ(msg->l, QStringLiteral("Sala ñ"));
-    EXPECT_EQ(msg->a, QStringLiteral("d1-5"));
-    EXPECT_EQ(msg->o, QStringLiteral("d0"));
-    EXPECT_FALSE(msg->on.has_value());
-    EXPECT_FALSE(msg->ol.has_value());
-    EXPECT_FALSE(msg->d) << "a text \"true\" is not the literal";
-    EXPECT_TRUE(msg->u);
+    EXPECT_EQ(msg->type, MsgType::alarm);
+    EXPECT_EQ(msg->senderRole, DeviceRole::phone);
+    EXPECT_EQ(msg->groupId, QString());
+    EXPECT_EQ(msg->senderName, QString());
+    EXPECT_EQ(msg->senderLocation, QStringLiteral("Sala ñ"));
+    EXPECT_EQ(msg->alarmId, QStringLiteral("d1-5"));
+    EXPECT_EQ(msg->originId, QStringLiteral("d0"));
+    EXPECT_FALSE(msg->originName.has_value());
+    EXPECT_FALSE(msg->originLocation.has_value());
+    EXPECT_FALSE(msg->drill) << "a text \"true\" is not the literal";
+    EXPECT_TRUE(msg->wantsUnicast);
 }
 
 TEST(Msg, EncodesKeysInWireOrderAndOnlyWhatIsSet) {
     Msg hello;
-    hello.g = QStringLiteral("0a1b2c3d4e5f");
-    hello.id = QStringLiteral("d1");
-    hello.n = QStringLiteral("Ñandú");
-    hello.l = QStringLiteral("Aula \"3\"");
+    hello.groupId = QStringLiteral("0a1b2c3d4e5f");
+    hello.senderId = QStringLiteral("d1");
+    hello.senderName = QStringLiteral("Ñandú");
+    hello.senderLocation = QStringLiteral("Aula \"3\"");
     EXPECT_EQ(hello.encode(),
               QByteArray(R"({"p":"panic","v":1,"t":"hello","g":"0a1b2c3d4e5f","id":"d1",)") +
                   "\"n\":\"\xc3\x91\x61nd\xc3\xba\",\"l\":\"Aula \\\"3\\\"\",\"r\":\"desktop\"}");
 
     Msg alarm = hello;
-    alarm.t = MsgType::alarm;
-    alarm.n = QStringLiteral("Ana");
-    alarm.l = QStringLiteral("R1");
-    alarm.a = QStringLiteral("d1-5");
-    alarm.o = QStringLiteral("d1");
-    alarm.on = QStringLiteral("Ana");
-    alarm.ol = QStringLiteral("R1");
-    alarm.d = true;
-    alarm.u = true;
+    alarm.type = MsgType::alarm;
+    alarm.senderName = QStringLiteral("Ana");
+    alarm.senderLocation = QStringLiteral("R1");
+    alarm.alarmId = QStringLiteral("d1-5");
+    alarm.originId = QStringLiteral("d1");
+    alarm.originName = QStringLiteral("Ana");
+    alarm.originLocation = QStringLiteral("R1");
+    alarm.drill = true;
+    alarm.wantsUnicast = true;
     EXPECT_EQ(alarm.encode(),
               QByteArray(R"({"p":"panic","v":1,"t":"alarm","g":"0a1b2c3d4e5f","id":"d1","n":"Ana",)"
                          R"("l":"R1","r":"desktop","a":"d1-5","o":"d1","on":"Ana","ol":"R1",)"
                          R"("d":true,"u":true})"));
 
     Msg ack = hello;
-    ack.t = MsgType::ack;
-    ack.a = QStringLiteral("d1-5");
+    ack.type = MsgType::ack;
+    ack.alarmId = QStringLiteral("d1-5");
     EXPECT_FALSE(ack.encode().contains("\"d\""));
     EXPECT_FALSE(ack.encode().contains("\"o\""));
     EXPECT_EQ(Msg::decode(ack.encode()), ack);

@@ -76,8 +76,8 @@ TEST_P(DatagramReplay, HasNoEffect) {
     Device ana(clock, QStringLiteral("Ana"), kReplayCode);
     ana.start();
     int fromSender = 0;
-    QObject::connect(ana.mesh->transport(), &UdpTransport::incoming,
-                     [&](const Incoming& in) { fromSender += in.msg.id == kSender; });
+    QObject::connect(ana.mesh->transport(), &MeshTransport::incoming,
+                     [&](const Incoming& in) { fromSender += in.msg.senderId == kSender; });
     Probe neighbour(kReplayCode);
     std::vector<QByteArray> seals;
     const qint64 start = clock.nowMs();
@@ -87,8 +87,8 @@ TEST_P(DatagramReplay, HasNoEffect) {
             neighbour.sendRaw(seals.at(static_cast<std::size_t>(step.copyOf)));
         } else {
             Msg hello;
-            hello.g = neighbour.key.groupId();
-            hello.id = kSender;
+            hello.groupId = neighbour.key.groupId();
+            hello.senderId = kSender;
             seals.push_back(
                 neighbour.key.seal(hello.encode(), clock.now().addMSecs(step.sealOffsetMs)));
             neighbour.sendRaw(seals.back());
@@ -135,11 +135,11 @@ TEST_P(ClearedReplay, SoundsOnlyOnceTheClearIsForgotten) {
     const QString alarmId = QStringLiteral("p1-") + QString::number(clock.nowMs());
     const auto message = [&](MsgType type, const QString& from, qint64 sealedAgoMs, bool relay) {
         Msg msg;
-        msg.t = type;
-        msg.g = keyOf(kReplayCode).groupId();
-        msg.id = from;
-        msg.n = QStringLiteral("Name of ") + from;
-        msg.a = alarmId;
+        msg.type = type;
+        msg.groupId = keyOf(kReplayCode).groupId();
+        msg.senderId = from;
+        msg.senderName = QStringLiteral("Name of ") + from;
+        msg.alarmId = alarmId;
         return Incoming{msg, relay ? QStringLiteral("relay") : QStringLiteral("127.0.0.9"), relay,
                         clock.now().addMSecs(-sealedAgoMs)};
     };

@@ -17,9 +17,9 @@ const QString kCode = QStringLiteral("7K3MQ9X2HB4TD8RW6PZN");
 
 Msg helloFrom(const char* id, bool unicast = false) {
     Msg msg;
-    msg.id = QString::fromLatin1(id);
-    msg.g = keyOf(kCode).groupId();
-    msg.u = unicast;
+    msg.senderId = QString::fromLatin1(id);
+    msg.groupId = keyOf(kCode).groupId();
+    msg.wantsUnicast = unicast;
     return msg;
 }
 
@@ -48,15 +48,15 @@ TEST_F(TransportTest, SealsOnceAndDeliversWhatOpensWithSenderAndSealingTime) {
     a->send(helloFrom("d1"));
     pump();
     ASSERT_EQ(probe.heard.size(), 1u);
-    EXPECT_EQ(probe.heard[0].id, QStringLiteral("d1"));
+    EXPECT_EQ(probe.heard[0].senderId, QStringLiteral("d1"));
 
     const QDateTime sealedAt = clock.now().addSecs(-42);
     probe.send(helloFrom("d2"), sealedAt);
     pump();
     // Its own datagram comes back too; the mesh, not the transport, drops it by device id.
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[0].msg.id, QStringLiteral("d1"));
-    EXPECT_EQ(received[1].msg.id, QStringLiteral("d2"));
+    EXPECT_EQ(received[0].msg.senderId, QStringLiteral("d1"));
+    EXPECT_EQ(received[1].msg.senderId, QStringLiteral("d2"));
     EXPECT_EQ(received[1].from, QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(received[1].viaRelay);
     EXPECT_EQ(received[1].sealedAt, sealedAt);
@@ -70,7 +70,7 @@ TEST_F(TransportTest, TakesOneCopyOfEachSealAndNothingLargerThan16KiB) {
     Probe probe(kCode);
     const auto sealedOf = [&](qsizetype nameLength) {
         Msg hello = helloFrom("big");
-        hello.n = QString(nameLength, u'n');
+        hello.senderName = QString(nameLength, u'n');
         return probe.key.seal(hello.encode(), clock.now());
     };
     QByteArray largest = sealedOf(12'000);
@@ -82,7 +82,7 @@ TEST_F(TransportTest, TakesOneCopyOfEachSealAndNothingLargerThan16KiB) {
     probe.sendRaw(fits);
     pump();
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].msg.n.size(), 2'000);
+    EXPECT_EQ(received[0].msg.senderName.size(), 2'000);
 }
 
 TEST_F(TransportTest, DropsWhatDoesNotOpenOrDecodeAndKeepsReceiving) {
@@ -96,12 +96,12 @@ TEST_F(TransportTest, DropsWhatDoesNotOpenOrDecodeAndKeepsReceiving) {
     probe.sendRaw(QByteArray("\xff\xfe{"));
     probe.sendRaw(probe.key.seal("{\"p\":\"panic\",\"v\":1}", clock.now())); // no message
     Msg ack = helloFrom("d3");
-    ack.t = MsgType::ack; // an ack without an alarm id is not a message
+    ack.type = MsgType::ack; // an ack without an alarm id is not a message
     probe.sendRaw(probe.key.seal(ack.encode(), clock.now()));
     probe.send(helloFrom("d2"), clock.now());
     pump();
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].msg.id, QStringLiteral("d2"));
+    EXPECT_EQ(received[0].msg.senderId, QStringLiteral("d2"));
 }
 
 TEST_F(TransportTest, WithoutAKeyNothingIsSentAndNothingReceived) {

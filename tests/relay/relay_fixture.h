@@ -185,16 +185,16 @@ protected:
     velmora::Msg message(velmora::MsgType type, const QString& alarmId,
                          const QString& from = QStringLiteral("dev-b")) const {
         velmora::Msg msg;
-        msg.t = type;
-        msg.g = settings->facilityKey() ? settings->facilityKey()->groupId() : QString();
-        msg.id = from;
-        msg.n = QStringLiteral("Bo");
-        msg.l = QStringLiteral("Front desk");
-        msg.a = alarmId;
+        msg.type = type;
+        msg.groupId = settings->facilityKey() ? settings->facilityKey()->groupId() : QString();
+        msg.senderId = from;
+        msg.senderName = QStringLiteral("Bo");
+        msg.senderLocation = QStringLiteral("Front desk");
+        msg.alarmId = alarmId;
         if (type == velmora::MsgType::alarm) {
-            msg.o = from;
-            msg.on = QStringLiteral("Bo");
-            msg.ol = QStringLiteral("Front desk");
+            msg.originId = from;
+            msg.originName = QStringLiteral("Bo");
+            msg.originLocation = QStringLiteral("Front desk");
         }
         return msg;
     }

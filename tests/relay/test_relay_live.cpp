@@ -48,17 +48,17 @@ struct Device {
     QString id() const { return settings->deviceId(); }
     Msg message(MsgType type, const QString& alarmId) const {
         Msg msg;
-        msg.t = type;
-        msg.g = settings->facilityKey()->groupId();
-        msg.id = id();
-        msg.n = settings->name();
-        msg.l = settings->location();
-        msg.a = alarmId;
+        msg.type = type;
+        msg.groupId = settings->facilityKey()->groupId();
+        msg.senderId = id();
+        msg.senderName = settings->name();
+        msg.senderLocation = settings->location();
+        msg.alarmId = alarmId;
         return msg;
     }
     bool heardOf(MsgType type, const QString& from) const {
         for (const auto& in : heard)
-            if (in.msg.t == type && in.msg.id == from && in.viaRelay)
+            if (in.msg.type == type && in.msg.senderId == from && in.viaRelay)
                 return true;
         return false;
     }
@@ -129,9 +129,9 @@ TEST_F(LiveRelayTest, AnAlarmItsAcknowledgementAndItsClearTravelThroughTheRelay)
 
     const QString alarmId = ana.id() + QStringLiteral("-1797601010797");
     Msg alarm = ana.message(MsgType::alarm, alarmId);
-    alarm.o = ana.id();
-    alarm.on = ana.settings->name();
-    alarm.ol = ana.settings->location();
+    alarm.originId = ana.id();
+    alarm.originName = ana.settings->name();
+    alarm.originLocation = ana.settings->location();
     ana.link->forward(alarm);
     ASSERT_TRUE(waitUntil([&] { return bo.heardOf(MsgType::alarm, ana.id()); }));
     EXPECT_EQ(bo.heard.front().msg, alarm);

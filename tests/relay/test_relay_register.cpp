@@ -233,7 +233,7 @@ TEST_F(RegisterTest, TheRegistrationAnswersActiveAlarmsAreDelivered) {
     runTask(link->signUpDesktop());
     settle();
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].msg.a, QStringLiteral("dev-b-7"));
+    EXPECT_EQ(heard[0].msg.alarmId, QStringLiteral("dev-b-7"));
 }
 
 } // namespace

@@ -30,8 +30,8 @@ protected:
     QStringList heardAlarms() const {
         QStringList ids;
         for (const auto& in : heard)
-            ids.push_back(nameOf(in.msg.t) + u' ' + in.msg.a.value_or(QString()) + u' ' +
-                          in.msg.id);
+            ids.push_back(nameOf(in.msg.type) + u' ' + in.msg.alarmId.value_or(QString()) + u' ' +
+                          in.msg.senderId);
         return ids;
     }
 
@@ -214,11 +214,11 @@ using ForwardTest = RelayTest;
 TEST_F(ForwardTest, PostsEachEventOnceWithASealedCopyAndNeverAHello) {
     const QString alarmId = QStringLiteral("dev-b-1");
     Msg alarm = message(MsgType::alarm, alarmId);
-    alarm.d = true;
+    alarm.drill = true;
     const Msg ack = message(MsgType::ack, alarmId, deviceId());
     const Msg clear = message(MsgType::clear, alarmId, deviceId());
     Msg hello = message(MsgType::hello, QString());
-    hello.a.reset();
+    hello.alarmId.reset();
     for (int tick = 0; tick < 5; ++tick) {
         link->forward(hello);
         link->forward(alarm);

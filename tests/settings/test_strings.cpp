@@ -251,24 +251,24 @@ VELMORA_FORMATTED(UpdateBody, kUpdateBody);
 
 // --- Sounds and moods ---------------------------------------------------------------------
 
-AlarmSound handMade(const char16_t* id, const char16_t* displayName) {
-    return AlarmSound{QString::fromUtf16(id), QString::fromUtf16(displayName), SoundMood::steady,
-                      nullptr};
+SoundEntry handMade(const char16_t* id, const char16_t* displayName) {
+    return SoundEntry{
+        QString::fromUtf16(id), QString::fromUtf16(displayName), {}, SoundMood::steady};
 }
 
 TEST(SoundName, SpanishByIdEnglishByDisplayName) {
-    const AlarmSound triple = handMade(u"triple", u"Soft triple beep");
+    const SoundEntry triple = handMade(u"triple", u"Soft triple beep");
     EXPECT_EQ(kEs.soundName(triple), u"Triple pitido suave"_s);
     EXPECT_EQ(kEn.soundName(triple), u"Soft triple beep"_s);
 
     // The Spanish name follows the id, whatever the English name says.
-    const AlarmSound renamed = handMade(u"windchimes", u"Chimes in the wind");
+    const SoundEntry renamed = handMade(u"windchimes", u"Chimes in the wind");
     EXPECT_EQ(kEs.soundName(renamed), u"Móvil de viento"_s);
     EXPECT_EQ(kEn.soundName(renamed), u"Chimes in the wind"_s);
 }
 
 TEST(SoundName, SpanishFallsBackToDisplayName) {
-    for (const AlarmSound& sound :
+    for (const SoundEntry& sound :
          {handMade(u"nosuch", u"Mystery tone"), handMade(u"", u"Nameless"),
           handMade(u"YELP", u"Yelp siren"), handMade(u"yelp ", u"Yelp siren")}) {
         EXPECT_EQ(kEs.soundName(sound), sound.displayName) << sound.id.toStdString();
@@ -280,7 +280,7 @@ TEST(SoundName, EveryBuiltInSoundHasItsOwnSpanishName) {
     // Only these two read the same in both languages.
     const QStringList sameInSpanish = {u"marimba"_s, u"kalimba"_s};
     QStringList spanishNames;
-    for (const AlarmSound& sound : kAlarmSounds()) {
+    for (const SoundEntry& sound : soundCatalogue()) {
         SCOPED_TRACE(sound.id.toStdString());
         EXPECT_EQ(kEn.soundName(sound), sound.displayName);
         const QString spanish = kEs.soundName(sound);

@@ -1,6 +1,6 @@
+#include "native_alarm_output.h"
 #include "settings/settings.h"
 #include "sounds/alarm_sound.h"
-#include "sounds/native_alarm_output.h"
 #include "sounds/sound_library.h"
 #include "sounds/sound_preview.h"
 

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -75,6 +76,15 @@ TEST(AlarmSounds, TableInOrderWithSampleCountsAndAudibleRenders) {
         EXPECT_GT(peakOf(b), 0.1);
     }
     EXPECT_EQ(&kAlarmSounds(), &sounds) << "the list is built once";
+}
+
+TEST(AlarmSounds, EveryCatalogueSoundIsRenderedFromARecipeOfItsOwn) {
+    // A recipe missing for an id would sound like the default sound, quietly.
+    std::set<detail::Score (*)()> recipes;
+    for (const AlarmSound& sound : kAlarmSounds())
+        recipes.insert(sound.score);
+    EXPECT_EQ(kAlarmSounds().size(), soundCatalogue().size());
+    EXPECT_EQ(recipes.size(), soundCatalogue().size());
 }
 
 TEST(AlarmSounds, LengthIsSampleCountInWholeMicroseconds) {

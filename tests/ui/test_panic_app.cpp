@@ -575,7 +575,7 @@ TEST(AlarmLayer, EveryDeviceSaysWhoClearedItForTenSeconds) {
     receiver.hand([&] {
         Msg msg =
             receiver.message(MsgType::alarm, raiser.settings->deviceId(), QStringLiteral("Ana"));
-        msg.a = mine.id;
+        msg.alarmId = mine.id;
         return msg;
     }());
     ASSERT_NE(atReceiver.alarmView(), nullptr);
@@ -584,7 +584,7 @@ TEST(AlarmLayer, EveryDeviceSaysWhoClearedItForTenSeconds) {
     receiver.mesh->clearAlarm(mine.id);
     Msg clear =
         raiser.message(MsgType::clear, receiver.settings->deviceId(), QStringLiteral("Bea"));
-    clear.a = mine.id;
+    clear.alarmId = mine.id;
     raiser.hand(clear);
     const QString at = raiser.clock.now().toLocalTime().toString(QStringLiteral("HH:mm"));
     const QString atEs = receiver.clock.now().toLocalTime().toString(QStringLiteral("HH:mm"));

@@ -50,18 +50,18 @@ struct UiDevice {
         history = runTask(velmora::AlarmHistory::load(dir.path()));
         mesh = std::make_unique<velmora::MeshService>(
             *history, output, relay, *settings,
-            [] { return std::unique_ptr<velmora::UdpTransport>(); }, clock);
+            [] { return std::unique_ptr<velmora::MeshTransport>(); }, clock);
         library = std::make_unique<velmora::SoundLibrary>(dir.path());
         preview = std::make_unique<velmora::SoundPreview>(*library, clock);
     }
 
     velmora::Msg message(velmora::MsgType type, const QString& from, const QString& name) const {
         velmora::Msg msg;
-        msg.t = type;
-        msg.g = settings->facilityKey()->groupId();
-        msg.id = from;
-        msg.n = name;
-        msg.l = QStringLiteral("Place of ") + name;
+        msg.type = type;
+        msg.groupId = settings->facilityKey()->groupId();
+        msg.senderId = from;
+        msg.senderName = name;
+        msg.senderLocation = QStringLiteral("Place of ") + name;
         return msg;
     }
     void hand(const velmora::Msg& msg) {
@@ -75,17 +75,17 @@ struct UiDevice {
                       bool drill = false, qint64 agoMs = 0) {
         velmora::Msg msg = message(velmora::MsgType::alarm, from, name);
         const QString id = from + QLatin1Char('-') + QString::number(clock.nowMs() - agoMs);
-        msg.a = id;
-        msg.o = from;
-        msg.on = name;
-        msg.ol = location;
-        msg.d = drill;
+        msg.alarmId = id;
+        msg.originId = from;
+        msg.originName = name;
+        msg.originLocation = location;
+        msg.drill = drill;
         hand(msg);
         return id;
     }
     void ack(const QString& from, const QString& name, const QString& alarmId) {
         velmora::Msg msg = message(velmora::MsgType::ack, from, name);
-        msg.a = alarmId;
+        msg.alarmId = alarmId;
         hand(msg);
     }
     void update(velmora::SettingsChange change) { (void)runTask(settings->update(change)); }

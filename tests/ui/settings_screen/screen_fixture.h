@@ -61,24 +61,24 @@ struct ScreenServices {
     // Another device of the facility says hello.
     void hearPeer(const QString& id) {
         velmora::Msg hello;
-        hello.g = settings->facilityKey()->groupId();
-        hello.id = id;
-        hello.n = QStringLiteral("Bo");
-        hello.l = QStringLiteral("Front desk");
+        hello.groupId = settings->facilityKey()->groupId();
+        hello.senderId = id;
+        hello.senderName = QStringLiteral("Bo");
+        hello.senderLocation = QStringLiteral("Front desk");
         mesh->handle({hello, QStringLiteral("127.0.0.2"), false, clock.now()});
     }
     // That device raises an alarm.
     void hearAlarm(const QString& id) {
         velmora::Msg alarm;
-        alarm.t = velmora::MsgType::alarm;
-        alarm.g = settings->facilityKey()->groupId();
-        alarm.id = id;
-        alarm.n = QStringLiteral("Bo");
-        alarm.l = QStringLiteral("Front desk");
-        alarm.a = id + QStringLiteral("-") + QString::number(clock.nowMs());
-        alarm.o = id;
-        alarm.on = alarm.n;
-        alarm.ol = alarm.l;
+        alarm.type = velmora::MsgType::alarm;
+        alarm.groupId = settings->facilityKey()->groupId();
+        alarm.senderId = id;
+        alarm.senderName = QStringLiteral("Bo");
+        alarm.senderLocation = QStringLiteral("Front desk");
+        alarm.alarmId = id + QStringLiteral("-") + QString::number(clock.nowMs());
+        alarm.originId = id;
+        alarm.originName = alarm.senderName;
+        alarm.originLocation = alarm.senderLocation;
         mesh->handle({alarm, QStringLiteral("127.0.0.2"), false, clock.now()});
     }
 

@@ -1,4 +1,4 @@
-#include "sounds/native_alarm_output.h"
+#include "native_alarm_output.h"
 
 #include "core/native.h"
 #include "settings/strings.h"

@@ -90,16 +90,16 @@ protected:
     // What another device of the facility would send on the local network.
     QByteArray sealed(MsgType type, const QString& alarmId) const {
         Msg msg;
-        msg.t = type;
-        msg.g = key->groupId();
-        msg.id = QStringLiteral("dev-b");
-        msg.n = QStringLiteral("Bo");
-        msg.l = QStringLiteral("Front desk");
-        msg.a = alarmId;
+        msg.type = type;
+        msg.groupId = key->groupId();
+        msg.senderId = QStringLiteral("dev-b");
+        msg.senderName = QStringLiteral("Bo");
+        msg.senderLocation = QStringLiteral("Front desk");
+        msg.alarmId = alarmId;
         if (type == MsgType::alarm) {
-            msg.o = msg.id;
-            msg.on = msg.n;
-            msg.ol = msg.l;
+            msg.originId = msg.senderId;
+            msg.originName = msg.senderName;
+            msg.originLocation = msg.senderLocation;
         }
         return key->seal(msg.encode(), QDateTime::currentDateTimeUtc());
     }

@@ -36,45 +36,6 @@ constexpr int kPosters = 16;
 constexpr int kMeasureMs = 8000;
 constexpr int kWatcherProcesses = 4;
 
-// The bare baseline: every request answered at once with a fixed tiny body.
-int runEcho(const QString& certFile, const QString& keyFile) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificateChain(QSslCertificate::fromPath(certFile));
-    QFile key(keyFile);
-    if (!key.open(QIODevice::ReadOnly))
-        return 1;
-    tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
-    QSslServer server;
-    server.setSslConfiguration(tls);
-    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&server] {
-        while (auto* socket = server.nextPendingConnection()) {
-            auto buffer = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer] {
-                *buffer += socket->readAll();
-                for (;;) {
-                    const auto end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const auto head = buffer->left(end).toLower();
-                    const auto at = head.indexOf("content-length:");
-                    const auto length =
-                        at < 0 ? 0 : head.mid(at + 15).split('\r').first().trimmed().toInt();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    buffer->remove(0, end + 4 + length);
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                  "Content-Length: 2\r\n\r\n{}");
-                }
-            });
-        }
-    });
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 1;
-    std::fprintf(stderr, "echo: listening on https://127.0.0.1:%u\n",
-                 unsigned(server.serverPort()));
-    return QCoreApplication::exec();
-}
-
 // The watches of some facilities: every device keeps one open and polls again after each
 // answer. Prints "ready" once every watch has had its first answer, then, for each line read
 // on standard input, the number of answers since the line before.

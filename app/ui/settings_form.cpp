@@ -264,7 +264,6 @@ QCoro::Task<> SettingsForm::_save() {
     Settings& settings = *_settings;
     const std::optional<int> port = typedPort(_portText);
     const QStringList targets = typedTargets(_targetsText);
-    const bool restart = networkChanged();
     // Every refusal shows under its field; nothing is saved while one does.
     _identityChecked = true;
     const bool joining = !settings.facilityKey() && !_createNew;
@@ -283,13 +282,11 @@ QCoro::Task<> SettingsForm::_save() {
     SettingsChange change{
         .name = _name, .location = _location, .port = *port, .extraTargets = targets};
     change.code = code;
-    const QPointer<MeshService> mesh = _mesh;
     // Told first: a completed set-up replaces this screen while the change is announced.
     if (joining)
         Q_EMIT joinedFacility();
+    // The mesh follows a changed port, target list or facility by itself.
     const std::optional<QString> failure = co_await settings.update(change);
-    if (!failure && restart && mesh)
-        co_await mesh->restartTransport();
     if (!self)
         co_return;
     Q_EMIT changed();

@@ -178,6 +178,7 @@ TEST(SettingsForm, SavesByTheRulesOfEachField) {
         ScreenServices s;
         s.configure();
         runTask(s.settings->update({.extraTargets = c.savedTargets}));
+        s.transportsMade = 0; // the mesh has followed the stored targets; the form's save counts
         Form f(s);
         QSignalSpy saved(&f.form, &SettingsForm::saved);
         f.form.setName(c.name);

@@ -47,13 +47,15 @@ MeshService::MeshService(AlarmHistory& history, AlarmOutput& output, MeshRelayLi
                          Settings& settings, TransportFactory makeTransport, Clock& clock,
                          QObject* parent)
     : QObject(parent), _history(history), _output(output), _relay(relay), _settings(settings),
-      _makeTransport(std::move(makeTransport)), _clock(clock) {
+      _makeTransport(std::move(makeTransport)), _clock(clock), _transportPort(settings.port()),
+      _transportTargets(settings.extraTargets()), _facilityCode(settings.code()) {
     // The clears of before a restart still hold: an alarm cleared then must not sound again.
     for (const RecentClear& clear :
          recentClears(_history.entries(), _clock.now(), kClearedMemoryMs)) {
         _cleared.insert(clear.alarmId, clear.at);
         _clearedBy.insert(clear.alarmId, clear.by);
     }
+    connect(&_settings, &Settings::changed, this, &MeshService::_followSettings);
 }
 
 MeshService::~MeshService() = default;
@@ -79,12 +81,23 @@ QCoro::Task<> MeshService::restartTransport() {
 
 QCoro::Task<> MeshService::_startTransport() {
     const quint64 generation = ++_transportGeneration;
+    _transportPort = _settings.port();
+    _transportTargets = _settings.extraTargets();
     _transport = _makeTransport();
     connect(_transport.get(), &MeshTransport::incoming, this, &MeshService::handle);
     co_await _transport->start();
     // A restart while this one bound has already replaced it and sent its own hello.
     if (generation == _transportGeneration)
         _send(_message(MsgType::hello));
+}
+
+void MeshService::_followSettings() {
+    if (_settings.code() != _facilityCode) {
+        _facilityCode = _settings.code();
+        forgetFacility();
+    }
+    if (_settings.port() != _transportPort || _settings.extraTargets() != _transportTargets)
+        QCoro::connect(restartTransport(), this, [] {});
 }
 
 QString MeshService::_ownGroupId() const {

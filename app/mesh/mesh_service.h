@@ -51,9 +51,11 @@ public:
     ActiveAlarm raiseAlarm();
     void clearAlarm(const QString& alarmId);
     void muteHere(const QString& alarmId);
-    // Replaces the transport, so that a changed port or target list takes effect.
+    // Replaces the transport, so that a changed port or target list takes effect. A change of
+    // the settings does it by itself when the port or the targets differ from the running ones.
     QCoro::Task<> restartTransport();
-    // Drops everything learned about the previous facility.
+    // Drops everything learned about the previous facility. A change of the settings does it by
+    // itself when the facility code differs from the one the mesh runs with.
     void forgetFacility();
     void handle(const Incoming& incoming);
 
@@ -89,6 +91,8 @@ private:
     void _send(const Msg& msg);
     void _sendBurst(const Msg& msg, int copies);
     QCoro::Task<> _startTransport();
+    // Brings what runs in line with what is stored: the facility, then the transport.
+    void _followSettings();
     void _handleAlarm(const Incoming& in, const QString& alarmId, bool& changed);
     void _handleAck(const Incoming& in, const QString& alarmId, bool& changed);
     void _handleClear(const Incoming& in, const QString& alarmId, bool& changed);
@@ -106,6 +110,10 @@ private:
 
     std::unique_ptr<MeshTransport> _transport;
     quint64 _transportGeneration = 0;
+    // What the running transport was made with, and the facility the mesh's state belongs to.
+    int _transportPort = 0;
+    QStringList _transportTargets;
+    QString _facilityCode;
     QHash<QString, Peer> _peers;
     QStringList _peerOrder;
     QHash<QString, ActiveAlarm> _active;

@@ -168,6 +168,8 @@ public:
     QString deviceNameHint() const;
     QString save() const;
     QString saved() const;
+    // A change the store did not keep, with the store's reason.
+    QString notSaved(const QString& reason) const;
     QString facilityTitle() const;
     QString facilityNew() const;
     QString facilityNewSub() const;

@@ -120,6 +120,9 @@ QString Strings::save() const {
 QString Strings::saved() const {
     return _pick(u"Guardado", u"Saved");
 }
+QString Strings::notSaved(const QString& reason) const {
+    return _pick(u"No se guardó el cambio: ", u"The change was not saved: ") + reason;
+}
 QString Strings::facilityTitle() const {
     return _pick(u"Código del lugar", u"Facility code");
 }

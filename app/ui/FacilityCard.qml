@@ -10,7 +10,6 @@ ColumnLayout {
     id: card
 
     required property Settings settings
-    required property MeshService mesh
     readonly property alias actions: codeActions
 
     // The device has taken another facility's code.
@@ -24,7 +23,6 @@ ColumnLayout {
     FacilityCodeActions {
         id: codeActions
         settings: card.settings
-        mesh: card.mesh
     }
 
     Label {

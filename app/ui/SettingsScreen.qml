@@ -152,7 +152,6 @@ Page {
                         Layout.fillWidth: true
                         managed: form.managed.code
                         settings: screen.settings
-                        mesh: screen.mesh
                         onJoined: if (screen.joinWatch) screen.joinWatch.joined()
                     }
                 }

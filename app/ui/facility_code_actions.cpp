@@ -1,7 +1,6 @@
 #include "ui/facility_code_actions.h"
 #include "ui/watched_service.h"
 
-#include "mesh/mesh_service.h"
 #include "security/facility_code.h"
 #include "settings/settings.h"
 
@@ -59,15 +58,12 @@ void FacilityCodeActions::renew() {
 
 QCoro::Task<> FacilityCodeActions::_take(QString newCode) {
     const QPointer<FacilityCodeActions> self(this);
-    const QPointer<MeshService> mesh = _mesh;
     if (!_settings)
         co_return;
     // Built before the co_await: g++ 12 destroys a braced argument inside one twice.
     const SettingsChange change{.code = std::move(newCode)};
+    // The mesh forgets the old facility's peers and alarms once the new code holds.
     const std::optional<QString> failure = co_await _settings->update(change);
-    // Peers and alarms of the old facility go only once the new code holds.
-    if (!failure && mesh)
-        mesh->forgetFacility();
     if (self)
         Q_EMIT codeTaken();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "mesh/mesh_service.h"
 #include "settings/settings.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +16,6 @@ class FacilityCodeActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(velmora::Settings* settings READ settings WRITE setSettings NOTIFY changed)
-    Q_PROPERTY(velmora::MeshService* mesh READ mesh WRITE setMesh NOTIFY changed)
     Q_PROPERTY(QString code READ code NOTIFY changed)
     Q_PROPERTY(QString displayCode READ displayCode NOTIFY changed)
     Q_PROPERTY(QString joinLink READ joinLink NOTIFY changed)
@@ -27,8 +25,6 @@ public:
 
     Settings* settings() const { return _settings; }
     void setSettings(Settings* settings);
-    MeshService* mesh() const { return _mesh; }
-    void setMesh(MeshService* mesh) { _mesh = mesh; }
 
     // Empty while the device belongs to no facility.
     QString code() const;
@@ -55,7 +51,6 @@ private:
     QCoro::Task<> _take(QString code);
 
     QPointer<Settings> _settings;
-    QPointer<MeshService> _mesh;
 };
 
 } // namespace velmora

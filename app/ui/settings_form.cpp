@@ -264,7 +264,6 @@ QCoro::Task<> SettingsForm::_save() {
     Settings& settings = *_settings;
     const std::optional<int> port = typedPort(_portText);
     const QStringList targets = typedTargets(_targetsText);
-    const bool restart = networkChanged();
     // Every refusal shows under its field; nothing is saved while one does.
     _identityChecked = true;
     const bool joining = !settings.facilityKey() && !_createNew;
@@ -283,31 +282,36 @@ QCoro::Task<> SettingsForm::_save() {
     SettingsChange change{
         .name = _name, .location = _location, .port = *port, .extraTargets = targets};
     change.code = code;
-    const QPointer<MeshService> mesh = _mesh;
     // Told first: a completed set-up replaces this screen while the change is announced.
     if (joining)
         Q_EMIT joinedFacility();
+    // The mesh follows a changed port, target list or facility by itself.
     const std::optional<QString> failure = co_await settings.update(change);
-    if (!failure && restart && mesh)
-        co_await mesh->restartTransport();
     if (!self)
         co_return;
     Q_EMIT changed();
     if (failure)
-        Q_EMIT saveFailed(*failure);
+        Q_EMIT saveFailed(_strings.notSaved(*failure));
     else if (!_firstRun)
         Q_EMIT saved();
     Q_EMIT saveFinished();
 }
 
 void SettingsForm::chooseLanguage(const QString& language) {
-    if (_settings)
-        QCoro::connect(_settings->update({.language = language}), this, [](auto) {});
+    QCoro::connect(_apply({.language = language}), this, [] {});
 }
 
 void SettingsForm::setDrill(bool drill) {
-    if (_settings)
-        QCoro::connect(_settings->update({.drill = drill}), this, [](auto) {});
+    QCoro::connect(_apply({.drill = drill}), this, [] {});
+}
+
+QCoro::Task<> SettingsForm::_apply(SettingsChange change) {
+    const QPointer<SettingsForm> self(this);
+    if (!_settings)
+        co_return;
+    const std::optional<QString> failure = co_await _settings->update(std::move(change));
+    if (failure && self)
+        Q_EMIT saveFailed(_strings.notSaved(*failure));
 }
 
 void SettingsForm::endVolumeDrag(double volume) {
@@ -317,9 +321,9 @@ void SettingsForm::endVolumeDrag(double volume) {
 QCoro::Task<> SettingsForm::_endVolumeDrag(double volume) {
     const QPointer<SettingsForm> self(this);
     setVolume(volume);
-    const SettingsChange change{.volume = volume};
-    if (_settings)
-        (void)co_await _settings->update(change);
+    // Built before the co_await: g++ 12 destroys a braced argument inside one twice.
+    SettingsChange change{.volume = volume};
+    co_await _apply(std::move(change));
     if (self)
         _playCurrent(volume);
 }

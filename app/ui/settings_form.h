@@ -160,6 +160,8 @@ private:
     QCoro::Task<> _refreshPlatform();
     QCoro::Task<> _switchAutostart(bool enabled);
     QCoro::Task<> _endVolumeDrag(double volume);
+    // Saves one change; a store that refuses it is reported through saveFailed.
+    QCoro::Task<> _apply(SettingsChange change);
     void _takeFieldsOnce();
     void _playCurrent(double volume);
 

@@ -79,12 +79,9 @@ QCoro::Task<ordered_json> CommandRunner::run(ConsoleCommand command) {
         co_return reply;
     }
 
+    // The mesh follows what the settings now hold: a new port or facility, nothing otherwise.
     if (auto failure = co_await _update(std::move(change)))
         co_return errorAnswer(*failure);
-    if (command.kind == Kind::port || command.kind == Kind::targets)
-        co_await _mesh.restartTransport();
-    if (command.kind == Kind::newFacility || command.kind == Kind::join)
-        _mesh.forgetFacility();
     co_return reply;
 }
 

@@ -132,6 +132,7 @@ struct Device {
         mesh = std::make_unique<velmora::MeshService>(
             *history, output, relay, *settings,
             [this]() -> std::unique_ptr<velmora::MeshTransport> {
+                ++transportsMade;
                 if (bus)
                     return std::make_unique<LoopbackTransport>(*bus, settings->name(),
                                                                settings->port(), clock);
@@ -155,4 +156,5 @@ struct Device {
     RecordingOutput output;
     RecordingRelay relay;
     std::unique_ptr<velmora::MeshService> mesh;
+    int transportsMade = 0;
 };

@@ -180,7 +180,6 @@ TEST_F(MeshTest, ADeviceThatFallsSilentGoesOfflineAfter7SecondsAndIsNotExpected)
     SettingsChange away;
     away.port = kTestPort + 1; // heard by nobody from now on
     runTask(cai.settings->update(away));
-    runTask(cai.mesh->restartTransport());
     run(6'900ms);
     EXPECT_TRUE(ana.mesh->isOnline(*ana.mesh->peer(cai.id()))) << "heard less than 7 s ago";
     run(2s);
@@ -464,13 +463,51 @@ TEST_F(MeshTest, ForgettingTheFacilityDropsEverythingAndStopsTheSound) {
     EXPECT_EQ(ana.output.events.last(), QStringLiteral("stop"));
 }
 
+// What a stored change makes the running mesh do: a new transport only for a port or target
+// list that differs, a forgotten facility only for a code that differs.
+struct SettingsFollowCase {
+    const char* name;
+    SettingsChange change;
+    bool newTransport = false;
+    bool forgetsFacility = false;
+};
+
+TEST_F(MeshTest, TheMeshFollowsOnlyWhatTheStoredSettingsChanged) {
+    const SettingsFollowCase cases[] = {
+        {.name = "same port", .change = {.port = kTestPort}},
+        {.name = "same targets", .change = {.extraTargets = QStringList{kLoopbackBroadcast}}},
+        {.name = "same code", .change = {.code = kFacilityCode}},
+        {.name = "name only", .change = {.name = QStringLiteral("Ana B")}},
+        {.name = "new port", .change = {.port = kTestPort + 1}, .newTransport = true},
+        {.name = "new targets",
+         .change = {.extraTargets = QStringList{QStringLiteral("10.1.2.3")}},
+         .newTransport = true},
+        {.name = "new code", .change = {.code = kOtherFacilityCode}, .forgetsFacility = true},
+    };
+    for (const SettingsFollowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device& ana = started("Ana");
+        ana.mesh->handle(incoming(MsgType::hello, "p1"));
+        ana.mesh->handle(incoming(MsgType::alarm, "p1", QStringLiteral("p1-1")));
+        ASSERT_EQ(ana.mesh->peers().size(), 1);
+        const int made = ana.transportsMade;
+
+        EXPECT_FALSE(runTask(ana.settings->update(c.change)).has_value());
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(ana.transportsMade, made + (c.newTransport ? 1 : 0));
+        EXPECT_EQ(ana.mesh->peers().isEmpty(), c.forgetsFacility);
+        EXPECT_EQ(ana.mesh->alarms().isEmpty(), c.forgetsFacility);
+        devices.clear();
+    }
+}
+
 TEST_F(MeshTest, ARestartedTransportIsHeardOnItsNewPort) {
     Device& ana = started("Ana");
     Device& bea = started("Bea");
     SettingsChange moved;
     moved.port = kTestPort + 1;
     runTask(bea.settings->update(moved));
-    runTask(bea.mesh->restartTransport());
     EXPECT_EQ(static_cast<const LoopbackTransport*>(bea.mesh->transport())->port(), kTestPort + 1);
 
     const ActiveAlarm first = ana.mesh->raiseAlarm();
@@ -478,7 +515,6 @@ TEST_F(MeshTest, ARestartedTransportIsHeardOnItsNewPort) {
     EXPECT_FALSE(bea.mesh->alarm(first.id).has_value()) << "different ports";
 
     runTask(ana.settings->update(moved));
-    runTask(ana.mesh->restartTransport());
     run(3500ms);
     EXPECT_TRUE(bea.mesh->alarm(first.id).has_value());
     EXPECT_EQ(ana.mesh->alarm(first.id)->ackedBy, QSet<QString>{bea.id()});

@@ -15,10 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 struct Card {
-    explicit Card(ScreenServices& s) {
-        actions.setSettings(s.settings.get());
-        actions.setMesh(s.mesh.get());
-    }
+    explicit Card(ScreenServices& s) { actions.setSettings(s.settings.get()); }
     // Runs a join or renewal to its end.
     bool finish(const std::function<void()>& start) {
         QSignalSpy taken(&actions, &FacilityCodeActions::codeTaken);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -178,6 +180,7 @@ TEST(SettingsForm, SavesByTheRulesOfEachField) {
         ScreenServices s;
         s.configure();
         runTask(s.settings->update({.extraTargets = c.savedTargets}));
+        s.transportsMade = 0; // the mesh has followed the stored targets; the form's save counts
         Form f(s);
         QSignalSpy saved(&f.form, &SettingsForm::saved);
         f.form.setName(c.name);
@@ -496,4 +499,49 @@ TEST(SettingsForm, LeavingTheScreenStopsThePreview) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.form.previewPlaying(); }, 10000));
     }
     EXPECT_FALSE(s.preview.playing().has_value());
+}
+
+namespace {
+
+// One change a settings screen asks for on its own, without the save button.
+struct StoreFailureCase {
+    const char* what;
+    std::function<void(SettingsForm&)> ask;
+};
+
+} // namespace
+
+TEST(SettingsForm, AChangeTheStoreCannotWriteIsShownInTheLanguageInForce) {
+    const StoreFailureCase cases[] = {
+        {.what = "language", .ask = [](SettingsForm& f) { f.chooseLanguage(u"es"_s); }},
+        {.what = "drill", .ask = [](SettingsForm& f) { f.setDrill(true); }},
+        {.what = "volume", .ask = [](SettingsForm& f) { f.endVolumeDrag(0.3); }},
+        {.what = "port",
+         .ask =
+             [](SettingsForm& f) {
+                 f.setPortText(u"47000"_s);
+                 f.save();
+             }},
+    };
+    for (const bool spanish : {false, true}) {
+        for (const StoreFailureCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (spanish ? " es" : " en"));
+            ScreenServices s;
+            s.configure();
+            const QByteArray before = fileOf(*s.settings);
+            // A folder where the atomic write's temporary file cannot be made.
+            ASSERT_TRUE(QDir(s.dir.path()).mkdir(u"settings.json.tmp"_s));
+            Form f(s);
+            f.form.setStrings(Strings(spanish));
+            QSignalSpy failed(&f.form, &SettingsForm::saveFailed);
+            c.ask(f.form);
+            ASSERT_TRUE(!failed.isEmpty() || failed.wait(3000));
+            const QString text = failed.first().first().toString();
+            EXPECT_TRUE(text.startsWith(spanish ? u"No se guardó el cambio: "_s
+                                                : u"The change was not saved: "_s))
+                << text.toStdString();
+            EXPECT_EQ(fileOf(*s.settings), before);
+            EXPECT_FALSE(s.settings->drill());
+        }
+    }
 }

@@ -5,6 +5,8 @@
 #include "core/provision_file.h"
 #include "core/silent_flag.h"
 #include "core/timer_clock.h"
+#include "health/health_monitor.h"
+#include "health/relay_contact.h"
 #include "history/alarm_history.h"
 #include "host_hooks.h"
 #include "mesh/mesh_service.h"
@@ -105,8 +107,11 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
     // takes over the screen.
     (void)co_await library->ensure(settings->soundId());
 
-    auto* relay = new RelayLink(*settings, systemClock(),
-                                relayPostTo(endpoints.relayUrl, endpoints.trust), &owner);
+    // Every relay answer is noted for the self-checks.
+    auto* relayContact = new RelayContact(systemClock(), &owner);
+    auto* relay = new RelayLink(
+        *settings, systemClock(),
+        relayContact->watching(relayPostTo(endpoints.relayUrl, endpoints.trust)), &owner);
     auto* output = new NativeAlarmOutput(*settings, *library, silentFlagFromEnvironment(), &owner);
 
     AlarmHistory* history = (co_await AlarmHistory::load(folder)).release();
@@ -142,8 +147,12 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
 
     auto* preview = new SoundPreview(*library, systemClock(), &owner);
 
+    auto* health = new HealthMonitor(*settings, *mesh, *library, *relayContact,
+                                     namesRelay(endpoints.relayUrl), systemClock(), &owner);
+    co_await health->start();
+
     auto resume = [relay] { return onResume(*relay); };
-    AppServices services{*settings, *history, *mesh, *preview, *update, resume, provision};
+    AppServices services{*settings, *history, *mesh, *preview, *update, *health, resume, provision};
     co_return frontEnd(services);
 }
 

@@ -15,6 +15,7 @@ namespace velmora {
 
 class AlarmHistory;
 class AppUpdate;
+class HealthMonitor;
 class MeshService;
 class Settings;
 class SoundPreview;
@@ -26,6 +27,7 @@ struct AppServices {
     MeshService& mesh;
     SoundPreview& preview;
     AppUpdate& update;
+    HealthMonitor& health;
     // Run when the app comes (back) to the foreground.
     std::function<QCoro::Task<>()> onResume;
     ProvisionReport provision;

@@ -14,6 +14,7 @@ Page {
     required property StackView navigator
     // The self-update, when this build has one; the chip stays hidden without it.
     property AppUpdate appUpdate: null
+    property HealthMonitor health: null
 
     readonly property bool wide: body.width > 760
 
@@ -100,6 +101,7 @@ Page {
                     icon: view.bannerIcon
                     text: view.bannerText
                 }
+                HealthLine { objectName: "healthLine"; Layout.fillWidth: true; health: screen.health; navigator: screen.navigator }
                 Rectangle {
                     objectName: "clockWarning"
                     Layout.fillWidth: true

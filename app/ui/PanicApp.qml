@@ -13,6 +13,8 @@ Item {
     required property SoundPreview preview
     // Offers new builds on the home screen; none in tests that do not need it.
     property AppUpdate appUpdate: null
+    // The self-checks; none in tests that do not need them.
+    property HealthMonitor health: null
 
     Material.theme: Material.Dark
     Material.primary: "#1565C0"
@@ -55,9 +57,10 @@ Item {
                 preview: app.preview,
                 navigator: navigator
             };
-            if (app.settings.isConfigured)
+            if (app.settings.isConfigured) {
                 services.appUpdate = app.appUpdate;
-            else
+                services.health = app.health;
+            } else
                 services.firstRun = true;
             setSource(screen, services);
         }

@@ -1,5 +1,7 @@
 #include "ui/root_view.h"
 
+#include "health/health_monitor.h"
+
 #include "mesh/mesh_service.h"
 #include "settings/settings.h"
 #include "sounds/sound_preview.h"
@@ -46,7 +48,7 @@ void prepareIconFont() {
 }
 
 bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh, SoundPreview& preview,
-              std::function<void()> onResume, AppUpdate* update) {
+              std::function<void()> onResume, AppUpdate* update, HealthMonitor* health) {
     prepareProcess();
     auto* engine = new QQmlEngine(&window);
     // The toolkit's own texts stay in US English; every text of ours comes from Strings.
@@ -66,6 +68,7 @@ bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh, Sound
                   {QStringLiteral("mesh"), QVariant::fromValue<QObject*>(&mesh)},
                   {QStringLiteral("preview"), QVariant::fromValue<QObject*>(&preview)},
                   {QStringLiteral("appUpdate"), QVariant::fromValue<QObject*>(update)},
+                  {QStringLiteral("health"), QVariant::fromValue<QObject*>(health)},
               });
     root->setParent(&window);
     root->setParentItem(window.contentItem());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "health/health_monitor.h"
 #include "history/alarm_history.h"
 #include "mesh/mesh_service.h"
 #include "settings/settings.h"
@@ -30,6 +31,13 @@ struct SoundPreviewForeign {
     Q_GADGET
     QML_FOREIGN(velmora::SoundPreview)
     QML_NAMED_ELEMENT(SoundPreview)
+    QML_UNCREATABLE("Made by the start-up")
+};
+
+struct HealthMonitorForeign {
+    Q_GADGET
+    QML_FOREIGN(velmora::HealthMonitor)
+    QML_NAMED_ELEMENT(HealthMonitor)
     QML_UNCREATABLE("Made by the start-up")
 };
 

@@ -10,6 +10,7 @@
 
 namespace velmora {
 
+class HealthMonitor;
 class MeshService;
 class Settings;
 struct SettingsChange;
@@ -18,8 +19,9 @@ struct SettingsChange;
 // an error that leaves everything as it was.
 class CommandRunner {
 public:
-    CommandRunner(Settings& settings, MeshService& mesh, ProvisionReport provision)
-        : _settings(settings), _mesh(mesh), _provision(std::move(provision)) {}
+    CommandRunner(Settings& settings, MeshService& mesh, HealthMonitor& health,
+                  ProvisionReport provision)
+        : _settings(settings), _mesh(mesh), _health(health), _provision(std::move(provision)) {}
 
     QCoro::Task<nlohmann::ordered_json> run(ConsoleCommand command);
 
@@ -29,6 +31,7 @@ private:
 
     Settings& _settings;
     MeshService& _mesh;
+    HealthMonitor& _health;
     const ProvisionReport _provision;
 };
 

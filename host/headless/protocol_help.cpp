@@ -46,6 +46,7 @@ Answers, one per command, in the order of the commands:
       "alarms": [{"id","originId","originName","originLocation","drill","mine","muted",
                   "acks":[{"device","name"}]}],
       "clockWarning",
+      "health": [{"id","state","text"}] (as in the "health" event; status runs the checks first),
       and with a provisioning file "provision": {"revision","locked",["error"]}
   {"error":"<text>"}   a bad command or argument; nothing was changed
 
@@ -63,6 +64,13 @@ Events, each as it happens:
                                                       clearer's name (empty after a change
                                                       of facility)
   {"event":"clockWarning","on"}                       the clock warning turned on or off
+  {"event":"health","checks":[{"id","state","text"}]}
+                                                      the self-checks changed (they run at the
+                                                      start, after a settings change and every
+                                                      30 s); ids in this order: port, network,
+                                                      heard, sound, soundFile, relay, clock,
+                                                      autostart; states ok, warning, fault, or
+                                                      none where a check does not apply here
   {"event":"host","method","args"}                    a call from the app to the host
 )");
 }

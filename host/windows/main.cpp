@@ -73,7 +73,7 @@ int runWindow(int argc, char** argv) {
             QCoro::connect(onResume(), &window, [] {});
         };
         return showRoot(window, services.settings, services.mesh, services.preview, resume,
-                        &services.update);
+                        &services.update, &services.health);
     };
     QCoro::connect(appMain(applicationArguments(), appEnd, window, showRootScreen), &window,
                    [&](bool shown) {

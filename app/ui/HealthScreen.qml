@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Velmora
+
+// Every self-check with its state and, where something needs doing, what to do.
+Page {
+    id: screen
+
+    required property HealthMonitor health
+    required property StackView navigator
+
+    background: Rectangle { color: "#111316" }
+
+    HealthView {
+        id: view
+        monitor: screen.health
+        strings: Tr.of
+    }
+
+    header: ToolBar {
+        Material.background: "#1B1E23"
+        Material.elevation: 0
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "healthBack"
+                text: "arrow_back"
+                font.family: "Material Icons"
+                font.pixelSize: 24
+                font.capitalization: Font.MixedCase
+                onClicked: screen.navigator.pop()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: view.title
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    ListView {
+        objectName: "healthList"
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 8
+        clip: true
+        model: view.rows
+        delegate: Rectangle {
+            id: card
+            required property var modelData
+            width: ListView.view.width
+            implicitHeight: row.implicitHeight + 24
+            radius: 12
+            color: "#1B1E23"
+            RowLayout {
+                id: row
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 12
+                Text {
+                    Layout.alignment: Qt.AlignTop
+                    text: card.modelData.icon
+                    font.family: "Material Icons"
+                    font.pixelSize: 24
+                    color: card.modelData.color
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Label {
+                        Layout.fillWidth: true
+                        text: card.modelData.text
+                        font.pixelSize: 16
+                        wrapMode: Text.Wrap
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        visible: card.modelData.advice !== ""
+                        text: card.modelData.advice
+                        font.pixelSize: 13
+                        color: Qt.rgba(1, 1, 1, 0.7)
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include "core/timer_clock.h"
 #include "health/health_monitor.h"
 #include "health/relay_contact.h"
+#include "health/self_test.h"
 #include "history/alarm_history.h"
 #include "host_hooks.h"
 #include "mesh/mesh_service.h"
@@ -112,7 +113,8 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
     auto* relay = new RelayLink(
         *settings, systemClock(),
         relayContact->watching(relayPostTo(endpoints.relayUrl, endpoints.trust)), &owner);
-    auto* output = new NativeAlarmOutput(*settings, *library, silentFlagFromEnvironment(), &owner);
+    const bool silent = silentFlagFromEnvironment();
+    auto* output = new NativeAlarmOutput(*settings, *library, silent, &owner);
 
     AlarmHistory* history = (co_await AlarmHistory::load(folder)).release();
     history->setParent(&owner);
@@ -150,9 +152,12 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
     auto* health = new HealthMonitor(*settings, *mesh, *library, *relayContact,
                                      namesRelay(endpoints.relayUrl), systemClock(), &owner);
     co_await health->start();
+    auto* selfTest =
+        new SelfTest(*settings, *mesh, *library, silent, systemClock(), folder, &owner);
 
     auto resume = [relay] { return onResume(*relay); };
-    AppServices services{*settings, *history, *mesh, *preview, *update, *health, resume, provision};
+    AppServices services{*settings, *history,  *mesh,  *preview, *update,
+                         *health,   *selfTest, resume, provision};
     co_return frontEnd(services);
 }
 

@@ -16,6 +16,7 @@ namespace velmora {
 class AlarmHistory;
 class AppUpdate;
 class HealthMonitor;
+class SelfTest;
 class MeshService;
 class Settings;
 class SoundPreview;
@@ -28,6 +29,7 @@ struct AppServices {
     SoundPreview& preview;
     AppUpdate& update;
     HealthMonitor& health;
+    SelfTest& selfTest;
     // Run when the app comes (back) to the foreground.
     std::function<QCoro::Task<>()> onResume;
     ProvisionReport provision;

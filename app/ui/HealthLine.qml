@@ -9,6 +9,7 @@ ItemDelegate {
     id: line
 
     property HealthMonitor health: null
+    property SelfTest selfTest: null
     // The StackView that the list is pushed onto.
     property var navigator: null
 
@@ -49,5 +50,5 @@ ItemDelegate {
     }
 
     onClicked: navigator.push(Qt.resolvedUrl("HealthScreen.qml"), {
-        health: line.health, navigator: line.navigator })
+        health: line.health, selfTest: line.selfTest, navigator: line.navigator })
 }

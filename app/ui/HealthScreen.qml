@@ -9,6 +9,7 @@ Page {
     id: screen
 
     required property HealthMonitor health
+    property SelfTest selfTest: null
     required property StackView navigator
 
     background: Rectangle { color: "#111316" }
@@ -41,9 +42,43 @@ Page {
         }
     }
 
+    SelfTestView {
+        id: selfTestView
+        test: screen.selfTest
+        strings: Tr.of
+    }
+
+    // "Test this computer" and the last result, above the list.
+    RowLayout {
+        id: selfTestRow
+        visible: screen.selfTest !== null
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 16
+        Button {
+            objectName: "selfTestButton"
+            text: selfTestView.button
+            enabled: !selfTestView.running
+            highlighted: true
+            onClicked: selfTestView.start()
+        }
+        Label {
+            objectName: "selfTestLast"
+            Layout.fillWidth: true
+            text: selfTestView.lastLine
+            color: Qt.rgba(1, 1, 1, 0.8)
+            wrapMode: Text.Wrap
+        }
+    }
+
     ListView {
         objectName: "healthList"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.top: selfTestRow.visible ? selfTestRow.bottom : parent.top
         anchors.margins: 16
         spacing: 8
         clip: true

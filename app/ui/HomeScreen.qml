@@ -15,6 +15,7 @@ Page {
     // The self-update, when this build has one; the chip stays hidden without it.
     property AppUpdate appUpdate: null
     property HealthMonitor health: null
+    property SelfTest selfTest: null
 
     readonly property bool wide: body.width > 760
 
@@ -101,7 +102,7 @@ Page {
                     icon: view.bannerIcon
                     text: view.bannerText
                 }
-                HealthLine { objectName: "healthLine"; Layout.fillWidth: true; health: screen.health; navigator: screen.navigator }
+                HealthLine { objectName: "healthLine"; Layout.fillWidth: true; health: screen.health; selfTest: screen.selfTest; navigator: screen.navigator }
                 Rectangle {
                     objectName: "clockWarning"
                     Layout.fillWidth: true

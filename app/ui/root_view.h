@@ -8,6 +8,7 @@ namespace velmora {
 
 class AppUpdate;
 class HealthMonitor;
+class SelfTest;
 class MeshService;
 class Settings;
 class SoundPreview;
@@ -18,9 +19,10 @@ void prepareIconFont();
 
 // Loads the app root over the whole window and keeps `onResume` running on every return to
 // the foreground; the home screen offers `update`'s new builds when there is one and shows
-// `health`'s checks when given. Returns false when the root cannot load.
+// `health`'s checks and the `selfTest` when given. Returns false when the root cannot load.
 [[nodiscard]] bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh,
                             SoundPreview& preview, std::function<void()> onResume,
-                            AppUpdate* update = nullptr, HealthMonitor* health = nullptr);
+                            AppUpdate* update = nullptr, HealthMonitor* health = nullptr,
+                            SelfTest* selfTest = nullptr);
 
 } // namespace velmora

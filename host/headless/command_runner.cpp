@@ -2,6 +2,7 @@
 
 #include "console_json.h"
 #include "health/health_monitor.h"
+#include "health/self_test.h"
 #include "health_json.h"
 #include "mesh/mesh_service.h"
 #include "protocol_help.h"
@@ -75,6 +76,10 @@ QCoro::Task<ordered_json> CommandRunner::run(ConsoleCommand command) {
         co_await _health.run();
         reply.update(_status());
         co_return reply;
+    case Kind::selftest:
+        if (auto refused = _selfTest.start())
+            co_return errorAnswer(QStringLiteral("selftest refused: ") + *refused);
+        co_return reply;
     case Kind::help:
         // The reply stays one short line; the text is for the person at the terminal.
         std::fputs(protocolHelp().toUtf8().constData(), stderr);
@@ -115,7 +120,8 @@ ordered_json CommandRunner::_status() const {
                         {"remotes", std::move(remotes)},
                         {"alarms", std::move(alarms)},
                         {"clockWarning", _mesh.clockWarning()},
-                        {"health", healthJson(_health.checks())}};
+                        {"health", healthJson(_health.checks())},
+                        {"selfTest", selfTestStatus(_selfTest.last())}};
     if (_provision.present) {
         ordered_json locked = ordered_json::array();
         for (const QString& key : _settings.locked())

@@ -12,6 +12,7 @@ namespace velmora {
 
 class HealthMonitor;
 class MeshService;
+class SelfTest;
 class Settings;
 struct SettingsChange;
 
@@ -19,9 +20,10 @@ struct SettingsChange;
 // an error that leaves everything as it was.
 class CommandRunner {
 public:
-    CommandRunner(Settings& settings, MeshService& mesh, HealthMonitor& health,
+    CommandRunner(Settings& settings, MeshService& mesh, HealthMonitor& health, SelfTest& selfTest,
                   ProvisionReport provision)
-        : _settings(settings), _mesh(mesh), _health(health), _provision(std::move(provision)) {}
+        : _settings(settings), _mesh(mesh), _health(health), _selfTest(selfTest),
+          _provision(std::move(provision)) {}
 
     QCoro::Task<nlohmann::ordered_json> run(ConsoleCommand command);
 
@@ -32,6 +34,7 @@ private:
     Settings& _settings;
     MeshService& _mesh;
     HealthMonitor& _health;
+    SelfTest& _selfTest;
     const ProvisionReport _provision;
 };
 

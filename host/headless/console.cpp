@@ -36,10 +36,11 @@ ConsoleCommand quitCommand() {
 } // namespace
 
 Console::Console(Settings& settings, MeshService& mesh, AlarmHistory& history,
-                 HealthMonitor& health, ProvisionReport provision, JsonLines& out, int inputFd,
-                 QObject* parent)
+                 HealthMonitor& health, SelfTest& selfTest, ProvisionReport provision,
+                 JsonLines& out, int inputFd, QObject* parent)
     : QObject(parent), _settings(settings), _mesh(mesh), _history(history), _health(health),
-      _out(out), _runner(settings, mesh, health, std::move(provision)), _inputFd(inputFd) {}
+      _out(out), _runner(settings, mesh, health, selfTest, std::move(provision)),
+      _inputFd(inputFd) {}
 
 void Console::start() {
     _out.writeFirst({{"event", "started"},

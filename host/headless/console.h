@@ -16,6 +16,7 @@ namespace velmora {
 
 class AlarmHistory;
 class HealthMonitor;
+class SelfTest;
 class MeshService;
 class Settings;
 
@@ -25,7 +26,8 @@ class Console : public QObject {
     Q_OBJECT
 public:
     Console(Settings& settings, MeshService& mesh, AlarmHistory& history, HealthMonitor& health,
-            ProvisionReport provision, JsonLines& out, int inputFd, QObject* parent = nullptr);
+            SelfTest& selfTest, ProvisionReport provision, JsonLines& out, int inputFd,
+            QObject* parent = nullptr);
 
     // Writes the "started" event, the state as it is, and from then on everything that happens.
     void start();

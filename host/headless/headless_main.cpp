@@ -33,8 +33,9 @@ int runHeadless(int argc, char** argv, const std::function<AppEndpoints()>& endp
     // Every service lives as long as this owner, which is as long as the loop runs.
     QObject owner;
     auto showConsole = [&owner, &out](AppServices& services) {
-        auto* console = new Console(services.settings, services.mesh, services.history,
-                                    services.health, services.provision, out, STDIN_FILENO, &owner);
+        auto* console =
+            new Console(services.settings, services.mesh, services.history, services.health,
+                        services.selfTest, services.provision, out, STDIN_FILENO, &owner);
         console->start();
         return true;
     };

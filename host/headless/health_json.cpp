@@ -13,4 +13,13 @@ nlohmann::ordered_json healthJson(const QList<HealthCheck>& checks) {
     return list;
 }
 
+nlohmann::ordered_json selfTestStatus(const std::optional<SelfTestRecord>& record) {
+    if (!record)
+        return nullptr;
+    return {{"at", record->at.toUTC().toString(Qt::ISODate).toStdString()},
+            {"sound", record->sound},
+            {"screen", record->screen},
+            {"restored", record->restored}};
+}
+
 } // namespace velmora

@@ -33,6 +33,8 @@ Commands (headless):
   clear ID         clear an alarm for everybody
   mute ID          silence an active alarm on this device only
   status           this device's state
+  selftest         test this computer alone: the alarm sound and screen for 3 s, then all
+                   given back; nothing is sent to the mesh or the relay
   help             print this text on standard error
   quit             end the program (exit code 0); end of input is quit too
 Blank lines are ignored. Commands run one at a time, in order.
@@ -40,6 +42,7 @@ Blank lines are ignored. Commands run one at a time, in order.
 Answers, one per command, in the order of the commands:
   {"reply":"<command word>"}
     new-facility adds "code" (display form); raise adds "id" (the alarm id);
+    selftest answers as the test starts (refused while one runs or an alarm is active);
     status adds "deviceId", "configured", "name", "location", "port",
       "peers": [{"id","name","location","online"}],
       "remotes": [{"id","name","location","platform"}],
@@ -47,6 +50,7 @@ Answers, one per command, in the order of the commands:
                   "acks":[{"device","name"}]}],
       "clockWarning",
       "health": [{"id","state","text"}] (as in the "health" event; status runs the checks first),
+      "selfTest": {"at","sound","screen","restored"} (the last self-test, or null),
       and with a provisioning file "provision": {"revision","locked",["error"]}
   {"error":"<text>"}   a bad command or argument; nothing was changed
 

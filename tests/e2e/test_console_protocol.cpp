@@ -57,7 +57,8 @@ TEST(ConsoleProtocol, AnswersEveryCommandAndRefusesBadOnesWithoutChange) {
                                    {"remotes", ordered_json::array()},
                                    {"alarms", ordered_json::array()},
                                    {"clockWarning", false},
-                                   {"health", healthOfALoneDevice()}}));
+                                   {"health", healthOfALoneDevice()},
+                                   {"selfTest", nullptr}}));
 
     struct Refused {
         const char* command;

@@ -42,6 +42,8 @@ TEST(SondrelHelp, PrintsTheWholeProtocolAndExitsZero) {
                                 "\"acks\"",
                                 "\"clockWarning\"",
                                 "\"health\"",
+                                "selftest",
+                                "\"selfTest\": {\"at\",\"sound\",\"screen\",\"restored\"}",
                                 "{\"event\":\"health\",\"checks\":[{\"id\",\"state\",\"text\"}]}",
                                 "port, network,",
                                 "soundFile, relay, clock,",

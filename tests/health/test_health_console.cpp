@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <netinet/in.h>
@@ -107,4 +108,48 @@ TEST(HealthConsole, ADeletedSoundFileIsAFaultAndIsWrittenAgain) {
     EXPECT_EQ((*fault)["checks"][4]["text"], "The alarm sound file is missing");
     EXPECT_TRUE(device.waitFor(healthWith("soundFile", "ok"), 5000, from)) << device.transcript();
     EXPECT_EQ(QFileInfo(path).size(), size);
+}
+
+// "selftest" alone: the alarm's take-over with the test's title for 3 s, then the give-back;
+// the result is kept in the data folder and in "status".
+TEST(HealthConsole, ASelfTestTakesOverForThreeSecondsAndKeepsItsResult) {
+    QString dataDir;
+    {
+        ConsoleDevice device;
+        ASSERT_TRUE(device.start()) << device.transcript();
+        dataDir = device.dataDir();
+        EXPECT_EQ(device.status()["selfTest"], nullptr);
+        const size_t from = device.lineCount();
+        device.send(QStringLiteral("selftest"));
+        auto hostCall = [](const char* method) {
+            return [method](const ordered_json& l) {
+                return l.value("event", "") == "host" && l.value("method", "") == method;
+            };
+        };
+        ASSERT_TRUE(device.waitFor(
+            [](const ordered_json& l) { return l.value("reply", "") == "selftest"; }, 3000, from));
+        const auto start = device.waitFor(hostCall("alarmStart"), 3000, from);
+        ASSERT_TRUE(start) << device.transcript();
+        EXPECT_EQ((*start)["args"]["title"], "TEST: only this computer");
+        EXPECT_EQ((*start)["args"]["volume"], 0.6); // the set volume
+        const QElapsedTimer shown = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        ASSERT_TRUE(device.waitFor(hostCall("alarmStop"), 5000, from)) << device.transcript();
+        EXPECT_GE(shown.elapsed(), 2900);
+        ordered_json record;
+        for (int i = 0; i < 20 && record.is_null(); ++i)
+            record = device.status()["selfTest"];
+        ASSERT_TRUE(record.is_object()) << device.transcript();
+        // A headless device has neither speaker nor window; nothing of its own was changed.
+        EXPECT_EQ(record["sound"], false);
+        EXPECT_EQ(record["screen"], false);
+        EXPECT_EQ(record["restored"], true);
+        EXPECT_EQ(record["at"].get<std::string>().size(), 20u) << record.dump();
+        QFile file(QDir(dataDir).filePath(QStringLiteral("selftest.json")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ordered_json::parse(file.readAll().toStdString()), record);
+    }
 }

@@ -73,7 +73,7 @@ Page {
                 font.capitalization: Font.MixedCase
                 onClicked: screen.navigator.push(Qt.resolvedUrl("SettingsScreen.qml"), {
                     settings: screen.settings, mesh: screen.mesh, preview: screen.preview,
-                    navigator: screen.navigator, firstRun: false })
+                    navigator: screen.navigator, firstRun: false, selfTest: screen.selfTest })
             }
         }
     }

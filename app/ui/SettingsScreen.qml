@@ -14,6 +14,7 @@ Page {
     required property SoundPreview preview
     required property StackView navigator
     required property bool firstRun
+    property SelfTest selfTest: null
     readonly property alias form: form
 
     background: Rectangle { color: "#111316" }
@@ -231,6 +232,7 @@ Page {
                         }
                     }
                 }
+                SelfTestSection { objectName: "selfTestSection"; Layout.fillWidth: true; selfTest: screen.firstRun ? null : screen.selfTest }
                 SettingsSection {
                     id: advanced
                     objectName: "advancedSection"

@@ -66,6 +66,10 @@ QCoro::Task<> HealthMonitor::start() {
     _schedule = _clock.every(30s, [this] { QCoro::connect(run(), this, [] {}); });
 }
 
+void HealthMonitor::refresh() {
+    QCoro::connect(run(), this, [] {});
+}
+
 QCoro::Task<> HealthMonitor::run() {
     if (_running) {
         _again = true;

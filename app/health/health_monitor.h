@@ -36,6 +36,9 @@ public:
     // One run now; a run asked for while one goes on follows it.
     QCoro::Task<> run();
 
+    // The same, for screens: a list opened shows the checks as they are now.
+    Q_INVOKABLE void refresh();
+
     const QList<HealthCheck>& checks() const { return _checks; }
 
 Q_SIGNALS:

@@ -14,6 +14,8 @@ Page {
 
     background: Rectangle { color: "#111316" }
 
+    Component.onCompleted: screen.health.refresh()
+
     HealthView {
         id: view
         monitor: screen.health

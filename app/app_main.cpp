@@ -151,7 +151,8 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
 
     auto* health = new HealthMonitor(*settings, *mesh, *library, *relayContact,
                                      namesRelay(endpoints.relayUrl), systemClock(), &owner);
-    co_await health->start();
+    // The first checks run beside the first screen, which waits for none of them.
+    QCoro::connect(health->start(), health, [] {});
     auto* selfTest =
         new SelfTest(*settings, *mesh, *library, silent, systemClock(), folder, &owner);
 

@@ -33,7 +33,8 @@ public:
     static QCoro::Task<> quit();
     static QCoro::Task<std::optional<QString>> timeZone();
     static QCoro::Task<std::optional<PushState>> takePush();
-    // The speaker, autostart and who holds `port`; nothing when the host does not answer.
+    // The speaker, autostart and who holds `port` (0: nobody is asked about); nothing when the
+    // host does not answer.
     static QCoro::Task<std::optional<HostProbe>> healthProbe(int port);
 
     static QString dataDir();

@@ -60,10 +60,14 @@ HealthMonitor::HealthMonitor(Settings& settings, MeshService& mesh, SoundLibrary
 HealthMonitor::~HealthMonitor() = default;
 
 QCoro::Task<> HealthMonitor::start() {
+    connect(&_settings, &Settings::changed, this, &HealthMonitor::refresh);
+    connect(&_mesh, &MeshService::changed, this, [this] {
+        // Before the first run there is nothing of the host to show with it.
+        if (!_checks.isEmpty())
+            _evaluate();
+    });
+    _schedule = _clock.every(30s, [this] { refresh(); });
     co_await run();
-    connect(&_settings, &Settings::changed, this, [this] { QCoro::connect(run(), this, [] {}); });
-    connect(&_mesh, &MeshService::changed, this, &HealthMonitor::_evaluate);
-    _schedule = _clock.every(30s, [this] { QCoro::connect(run(), this, [] {}); });
 }
 
 void HealthMonitor::refresh() {
@@ -78,7 +82,10 @@ QCoro::Task<> HealthMonitor::run() {
     _running = true;
     do {
         _again = false;
-        _probe = co_await Native::healthProbe(_settings.port());
+        // Who holds the port is asked only while this program cannot bind it: finding out
+        // reads every process's descriptors.
+        const bool bound = _mesh.transport() && _mesh.transport()->isBound();
+        _probe = co_await Native::healthProbe(bound ? 0 : _settings.port());
         _upNetworks = upIpv4Networks();
         const QString soundId = _settings.soundId();
         _soundFile = soundFileState(_library.pathOf(soundId), SoundLibrary::expectedBytes(soundId));

@@ -31,7 +31,7 @@ public:
                   QObject* parent = nullptr);
     ~HealthMonitor() override;
 
-    // The first run, then the schedule.
+    // The schedule, then the first run.
     QCoro::Task<> start();
     // One run now; a run asked for while one goes on follows it.
     QCoro::Task<> run();

@@ -58,7 +58,7 @@ void SelfTest::_watchAlarms() {
 }
 
 QCoro::Task<> SelfTest::_run(quint64 generation) {
-    const std::optional<HostProbe> before = co_await Native::healthProbe(_settings.port());
+    const std::optional<HostProbe> before = co_await Native::healthProbe(0);
     if (generation != _generation)
         co_return;
     QString soundPath;
@@ -86,7 +86,7 @@ QCoro::Task<> SelfTest::_finish(quint64 generation) {
     _phase = Phase::finishing;
     Q_EMIT changed();
     co_await Native::alarmStop();
-    const std::optional<HostProbe> after = co_await Native::healthProbe(_settings.port());
+    const std::optional<HostProbe> after = co_await Native::healthProbe(0);
     if (generation != _generation)
         co_return;
     SelfTestRecord record{_clock.now(), _sound, _screen, sameSpeaker(_before, after)};

@@ -101,20 +101,6 @@ Item {
         }
     }
 
-    HealthView {
-        id: healthView
-        monitor: app.health
-        strings: Tr.of
-    }
-
-    // While a check is at fault the window's title, and so its task-bar entry, carries a badge.
-    Binding {
-        target: app.Window.window
-        property: "title"
-        value: healthView.level === "fault" ? "\u26A0 " + Tr.of.appTitle : Tr.of.appTitle
-        when: app.health !== null && app.Window.window !== null
-    }
-
     SelfTestView {
         id: selfTestView
         test: app.selfTest

@@ -69,6 +69,9 @@ void Console::_report() {
 }
 
 void Console::_reportHealth() {
+    // Nothing to tell before the first run has finished.
+    if (_health.checks().isEmpty())
+        return;
     _out.write(eventJson("health", {{"checks", healthJson(_health.checks())}}));
 }
 

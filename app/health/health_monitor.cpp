@@ -6,6 +6,7 @@
 #include "settings/settings.h"
 #include "sounds/sound_library.h"
 
+#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
@@ -77,6 +78,7 @@ void HealthMonitor::refresh() {
 QCoro::Task<> HealthMonitor::run() {
     if (_running) {
         _again = true;
+        co_await qCoro(this, &HealthMonitor::settled);
         co_return;
     }
     _running = true;
@@ -99,6 +101,7 @@ QCoro::Task<> HealthMonitor::run() {
         }
     } while (_again);
     _running = false;
+    Q_EMIT settled();
 }
 
 QCoro::Task<> HealthMonitor::_repairSoundFile() {

@@ -33,7 +33,8 @@ public:
 
     // The schedule, then the first run.
     QCoro::Task<> start();
-    // One run now; a run asked for while one goes on follows it.
+    // One run now; one asked for while another goes on follows it, and both callers resume
+    // once it has finished.
     QCoro::Task<> run();
 
     // The same, for screens: a list opened shows the checks as they are now.
@@ -44,6 +45,8 @@ public:
 Q_SIGNALS:
     // The list of checks differs from the one before.
     void changed();
+    // A run, and every one asked for during it, has finished.
+    void settled();
 
 private:
     HealthInputs _inputs() const;

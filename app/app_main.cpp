@@ -5,6 +5,9 @@
 #include "core/provision_file.h"
 #include "core/silent_flag.h"
 #include "core/timer_clock.h"
+#include "health/health_monitor.h"
+#include "health/relay_contact.h"
+#include "health/self_test.h"
 #include "history/alarm_history.h"
 #include "mesh/mesh_service.h"
 #include "mesh/udp_transport.h"
@@ -105,9 +108,13 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
     // takes over the screen.
     (void)co_await library->ensure(settings->soundId());
 
-    auto* relay = new RelayLink(*settings, systemClock(),
-                                relayPostTo(endpoints.relayUrl, endpoints.trust), &owner);
-    auto* output = new NativeAlarmOutput(*settings, *library, silentFlagFromEnvironment(), &owner);
+    // Every relay answer is noted for the self-checks.
+    auto* relayContact = new RelayContact(systemClock(), &owner);
+    auto* relay = new RelayLink(
+        *settings, systemClock(),
+        relayContact->watching(relayPostTo(endpoints.relayUrl, endpoints.trust)), &owner);
+    const bool silent = silentFlagFromEnvironment();
+    auto* output = new NativeAlarmOutput(*settings, *library, silent, &owner);
 
     AlarmHistory* history = (co_await AlarmHistory::load(folder)).release();
     history->setParent(&owner);
@@ -143,8 +150,16 @@ QCoro::Task<bool> appMain(QStringList arguments, BinaryMessenger& messenger, QOb
 
     auto* preview = new SoundPreview(*library, systemClock(), &owner);
 
+    auto* health = new HealthMonitor(*settings, *mesh, *library, *relayContact,
+                                     namesRelay(endpoints.relayUrl), systemClock(), &owner);
+    // The first checks run beside the first screen, which waits for none of them.
+    QCoro::connect(health->start(), health, [] {});
+    auto* selfTest =
+        new SelfTest(*settings, *mesh, *library, silent, systemClock(), folder, &owner);
+
     auto resume = [relay] { return onResume(*relay); };
-    AppServices services{*settings, *history, *mesh, *preview, *update, resume, provision};
+    AppServices services{*settings, *history,  *mesh,  *preview, *update,
+                         *health,   *selfTest, resume, provision};
     co_return frontEnd(services);
 }
 

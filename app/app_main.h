@@ -15,6 +15,8 @@ namespace velmora {
 
 class AlarmHistory;
 class AppUpdate;
+class HealthMonitor;
+class SelfTest;
 class MeshService;
 class Settings;
 class SoundPreview;
@@ -26,6 +28,8 @@ struct AppServices {
     MeshService& mesh;
     SoundPreview& preview;
     AppUpdate& update;
+    HealthMonitor& health;
+    SelfTest& selfTest;
     // Run when the app comes (back) to the foreground.
     std::function<QCoro::Task<>()> onResume;
     ProvisionReport provision;

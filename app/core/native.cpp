@@ -122,6 +122,30 @@ QCoro::Task<std::optional<PushState>> Native::takePush() {
     co_return state;
 }
 
+QCoro::Task<std::optional<HostProbe>> Native::healthProbe(int port) {
+    EncodableMap args{{"port", std::int64_t{port}}};
+    auto result = co_await _call("healthProbe", EncodableValue(std::move(args)));
+    if (!result || !result->is<EncodableMap>())
+        co_return std::nullopt;
+    HostProbe probe;
+    if (const auto* speaker = result->find("speaker"); speaker && speaker->is<EncodableMap>()) {
+        const auto* present = speaker->find("present");
+        const auto* volume = speaker->find("volume");
+        const auto* muted = speaker->find("muted");
+        probe.speaker =
+            HostProbe::Speaker{present && present->is<bool>() && *present->get<bool>(),
+                               volume && volume->is<double>() ? *volume->get<double>() : 0.0,
+                               muted && muted->is<bool>() && *muted->get<bool>()};
+    }
+    if (const auto* autostart = result->find("autostart"); autostart && autostart->is<bool>())
+        probe.autostart = *autostart->get<bool>();
+    const auto* screen = result->find("screen");
+    probe.screen = screen && screen->is<bool>() && *screen->get<bool>();
+    if (const auto* holder = result->find("portHolder"); holder && holder->is<std::string>())
+        probe.portHolder = QString::fromStdString(*holder->get<std::string>());
+    co_return probe;
+}
+
 void Native::listen(Action onPush, Action onSleepWake) {
     if (!channel())
         return;

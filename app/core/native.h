@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/host_probe.h"
 #include "core/push_state.h"
 #include "engine/binary_messenger.h"
 #include "engine/encodable_value.h"
@@ -32,6 +33,9 @@ public:
     static QCoro::Task<> quit();
     static QCoro::Task<std::optional<QString>> timeZone();
     static QCoro::Task<std::optional<PushState>> takePush();
+    // The speaker, autostart and who holds `port` (0: nobody is asked about); nothing when the
+    // host does not answer.
+    static QCoro::Task<std::optional<HostProbe>> healthProbe(int port);
 
     static QString dataDir();
 

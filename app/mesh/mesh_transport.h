@@ -21,6 +21,8 @@ public:
     virtual void send(const Msg& msg) = 0;
     // Stops for good; nothing is received after it.
     virtual QCoro::Task<> close() = 0;
+    // Whether messages can arrive now (the self-check reports a port another program holds).
+    virtual bool isBound() const = 0;
 
 Q_SIGNALS:
     // A message from a device of the facility, this device's own broadcasts included.

@@ -40,7 +40,7 @@ public:
     QCoro::Task<> close() override;
 
     int port() const { return _port; }
-    bool isBound() const { return _socket != nullptr; }
+    bool isBound() const override { return _socket != nullptr; }
     const QList<QHostAddress>& targets() const { return _targets; }
 
 Q_SIGNALS:

@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.h"
 #include "sounds/alarm_sound.h"
+#include "sounds/sound_buffer.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -19,7 +20,7 @@ QCoro::Task<SoundFile> SoundLibrary::ensure(QString soundId) {
         co_return SoundFile{*it, {}};
 
     const AlarmSound& sound = soundById(soundId);
-    const QString path = QDir(_folder).filePath(QStringLiteral("sound_v2_%1.wav").arg(sound.id));
+    const QString path = pathOf(soundId);
     if (!QFileInfo::exists(path)) {
         auto write = _writes.constFind(path);
         const bool mine = write == _writes.cend();
@@ -46,6 +47,20 @@ QCoro::Task<SoundFile> SoundLibrary::ensure(QString soundId) {
     }
     _paths.insert(soundId, path);
     co_return SoundFile{path, {}};
+}
+
+void SoundLibrary::forget(const QString& soundId) {
+    _paths.remove(soundId);
+}
+
+QString SoundLibrary::pathOf(const QString& soundId) const {
+    return QDir(_folder).filePath(QStringLiteral("sound_v2_%1.wav").arg(soundById(soundId).id));
+}
+
+qint64 SoundLibrary::expectedBytes(const QString& soundId) {
+    // A 44-byte header, then 16-bit mono samples.
+    const auto samples = detail::bufferSamples(soundById(soundId).score().seconds);
+    return 44 + 2 * static_cast<qint64>(samples);
 }
 
 } // namespace velmora

@@ -24,6 +24,12 @@ public:
     // An unknown id gives the file of "triple", remembered under the id asked for. A missing
     // file is rendered and written on a pool thread; the event loop runs on meanwhile.
     QCoro::Task<SoundFile> ensure(QString soundId);
+    // The next ensure of that sound looks at the disk again: after its file was found gone.
+    void forget(const QString& soundId);
+    // Where the file of that sound is (or will be) kept.
+    QString pathOf(const QString& soundId) const;
+    // The size its complete WAV file has; nothing is rendered.
+    static qint64 expectedBytes(const QString& soundId);
 
 private:
     QString _folder;

@@ -16,6 +16,8 @@ Page {
     property AppUpdate appUpdate: null
     // Whether a facility just joined has been heard from; none in tests that do not need it.
     property JoinWatch joinWatch: null
+    property HealthMonitor health: null
+    property SelfTest selfTest: null
 
     readonly property bool wide: body.width > 760
 
@@ -70,7 +72,8 @@ Page {
                 name: Tr.of.settingsTitle
                 onClicked: screen.navigator.push(Qt.resolvedUrl("SettingsScreen.qml"), {
                     settings: screen.settings, mesh: screen.mesh, preview: screen.preview,
-                    navigator: screen.navigator, firstRun: false, joinWatch: screen.joinWatch })
+                    navigator: screen.navigator, firstRun: false, joinWatch: screen.joinWatch,
+                    selfTest: screen.selfTest })
             }
         }
     }
@@ -98,6 +101,13 @@ Page {
                     color: view.bannerColor
                     icon: view.bannerIcon
                     text: view.bannerText
+                }
+                HealthLine {
+                    objectName: "healthLine"
+                    Layout.fillWidth: true
+                    health: screen.health
+                    selfTest: screen.selfTest
+                    navigator: screen.navigator
                 }
                 WarningBox {
                     objectName: "clockWarning"

@@ -13,6 +13,10 @@ Item {
     required property SoundPreview preview
     // Offers new builds on the home screen; none in tests that do not need it.
     property AppUpdate appUpdate: null
+    // The self-checks; none in tests that do not need them.
+    property HealthMonitor health: null
+    // "Test this computer"; none in tests that do not need it.
+    property SelfTest selfTest: null
 
     Material.theme: Material.Dark
     Material.primary: "#1565C0"
@@ -63,9 +67,11 @@ Item {
                 navigator: navigator,
                 joinWatch: joinWatch
             };
-            if (app.settings.isConfigured)
+            if (app.settings.isConfigured) {
                 services.appUpdate = app.appUpdate;
-            else
+                services.health = app.health;
+                services.selfTest = app.selfTest;
+            } else
                 services.firstRun = true;
             setSource(screen, services);
         }
@@ -100,6 +106,37 @@ Item {
             width: alarmPopup.width
             height: alarmPopup.height
             mesh: app.mesh
+        }
+    }
+
+    SelfTestView {
+        id: selfTestView
+        test: app.selfTest
+        strings: Tr.of
+    }
+
+    // The self-test's take-over, below the alarm layer: a real alarm during a test ends the
+    // test and shows above it at once.
+    Popup {
+        objectName: "selfTestPopup"
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        z: 999999
+        padding: 0
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        background: null
+        enter: Transition {}
+        exit: Transition {}
+        visible: selfTestView.showing && alarmLayer.view.mode === AlarmView.Hidden
+
+        SelfTestTakeover {
+            anchors.fill: parent
+            place: app.settings.location
+            banner: selfTestView.banner
         }
     }
 }

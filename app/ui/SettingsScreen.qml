@@ -16,6 +16,7 @@ Page {
     required property bool firstRun
     // Told when a typed code is taken, so the home screen can say if nobody answers.
     property JoinWatch joinWatch: null
+    property SelfTest selfTest: null
     readonly property alias form: form
 
     background: Rectangle { color: "#111316" }
@@ -279,6 +280,7 @@ Page {
                         }
                     }
                 }
+                SelfTestSection { objectName: "selfTestSection"; Layout.fillWidth: true; selfTest: screen.firstRun ? null : screen.selfTest }
                 SettingsSection {
                     id: advanced
                     objectName: "advancedSection"

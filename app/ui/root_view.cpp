@@ -1,5 +1,8 @@
 #include "ui/root_view.h"
 
+#include "health/health_monitor.h"
+#include "health/self_test.h"
+
 #include "mesh/mesh_service.h"
 #include "settings/settings.h"
 #include "sounds/sound_preview.h"
@@ -46,7 +49,8 @@ void prepareIconFont() {
 }
 
 bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh, SoundPreview& preview,
-              std::function<void()> onResume, AppUpdate* update) {
+              std::function<void()> onResume, AppUpdate* update, HealthMonitor* health,
+              SelfTest* selfTest) {
     prepareProcess();
     auto* engine = new QQmlEngine(&window);
     // The toolkit's own texts stay in US English; every text of ours comes from Strings.
@@ -66,6 +70,8 @@ bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh, Sound
                   {QStringLiteral("mesh"), QVariant::fromValue<QObject*>(&mesh)},
                   {QStringLiteral("preview"), QVariant::fromValue<QObject*>(&preview)},
                   {QStringLiteral("appUpdate"), QVariant::fromValue<QObject*>(update)},
+                  {QStringLiteral("health"), QVariant::fromValue<QObject*>(health)},
+                  {QStringLiteral("selfTest"), QVariant::fromValue<QObject*>(selfTest)},
               });
     root->setParent(&window);
     root->setParentItem(window.contentItem());

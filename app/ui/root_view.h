@@ -7,6 +7,8 @@
 namespace velmora {
 
 class AppUpdate;
+class HealthMonitor;
+class SelfTest;
 class MeshService;
 class Settings;
 class SoundPreview;
@@ -16,10 +18,11 @@ class SoundPreview;
 void prepareIconFont();
 
 // Loads the app root over the whole window and keeps `onResume` running on every return to
-// the foreground; the home screen offers `update`'s new builds when there is one. Returns false
-// when the root cannot load.
+// the foreground; the home screen offers `update`'s new builds when there is one and shows
+// `health`'s checks and the `selfTest` when given. Returns false when the root cannot load.
 [[nodiscard]] bool showRoot(QQuickWindow& window, Settings& settings, MeshService& mesh,
                             SoundPreview& preview, std::function<void()> onResume,
-                            AppUpdate* update = nullptr);
+                            AppUpdate* update = nullptr, HealthMonitor* health = nullptr,
+                            SelfTest* selfTest = nullptr);
 
 } // namespace velmora

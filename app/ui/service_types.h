@@ -1,5 +1,7 @@
 #pragma once
 
+#include "health/health_monitor.h"
+#include "health/self_test.h"
 #include "history/alarm_history.h"
 #include "mesh/mesh_service.h"
 #include "settings/settings.h"
@@ -30,6 +32,20 @@ struct SoundPreviewForeign {
     Q_GADGET
     QML_FOREIGN(velmora::SoundPreview)
     QML_NAMED_ELEMENT(SoundPreview)
+    QML_UNCREATABLE("Made by the start-up")
+};
+
+struct HealthMonitorForeign {
+    Q_GADGET
+    QML_FOREIGN(velmora::HealthMonitor)
+    QML_NAMED_ELEMENT(HealthMonitor)
+    QML_UNCREATABLE("Made by the start-up")
+};
+
+struct SelfTestForeign {
+    Q_GADGET
+    QML_FOREIGN(velmora::SelfTest)
+    QML_NAMED_ELEMENT(SelfTest)
     QML_UNCREATABLE("Made by the start-up")
 };
 

@@ -23,4 +23,10 @@ bool enabledArgument(const EncodableValue& arguments) {
     return enabled && *enabled;
 }
 
+int portArgument(const EncodableValue& arguments) {
+    const EncodableValue* value = arguments.find("port");
+    const auto* port = value ? value->get<std::int64_t>() : nullptr;
+    return port && *port >= 1 && *port <= 65535 ? static_cast<int>(*port) : 0;
+}
+
 } // namespace velmora

@@ -15,5 +15,7 @@ float volumeArgument(const EncodableValue& arguments);
 std::string soundPathArgument(const EncodableValue& arguments);
 // "enabled" when it is a boolean; else false.
 bool enabledArgument(const EncodableValue& arguments);
+// "port" when it is an integer from 1 to 65535; else 0.
+int portArgument(const EncodableValue& arguments);
 
 } // namespace velmora

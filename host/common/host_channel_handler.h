@@ -17,6 +17,9 @@ public:
     HostState state() const { return _dispatch.state(); }
     bool screenTakenOver() const { return _dispatch.screenTakenOver(); }
     void keepScreen() { _dispatch.keepScreen(); }
+    void setProbeAbilities(ProbeAbilities abilities) {
+        _dispatch.setProbeAbilities(std::move(abilities));
+    }
 
 private:
     MethodChannel _channel;

@@ -36,6 +36,8 @@ void HostDispatch::handle(const std::string& method, const EncodableValue& argum
     } else if (method == "setAutostart") {
         _services.autostart.set(enabledArgument(arguments));
         reply(EncodableValue());
+    } else if (method == "healthProbe") {
+        reply(_probe(arguments));
     } else if (method == "quit") {
         // The alarm state stays as it is: the volume set for it outlives the program.
         _quitRequested = true;
@@ -44,6 +46,31 @@ void HostDispatch::handle(const std::string& method, const EncodableValue& argum
     } else {
         reply(std::nullopt);
     }
+}
+
+// Reads the speaker afresh; while an alarm or preview holds it, the user's own level is the one
+// that matters.
+EncodableValue HostDispatch::_probe(const EncodableValue& arguments) {
+    EncodableMap probe;
+    if (_abilities.speaker) {
+        const std::optional<VolumeLevel> level =
+            _volumeSaved ? std::optional<VolumeLevel>(_savedVolume) : _services.volume.read();
+        EncodableMap speaker{{"present", level.has_value()}};
+        if (level) {
+            speaker.emplace_back("volume", static_cast<double>(level->volume));
+            speaker.emplace_back("muted", level->muted);
+        }
+        probe.emplace_back("speaker", std::move(speaker));
+    }
+    if (_abilities.autostart)
+        probe.emplace_back("autostart", _services.autostart.exists());
+    probe.emplace_back("screen", _abilities.screen);
+    const int port = portArgument(arguments);
+    if (_abilities.portHolder && port != 0) {
+        if (auto holder = _abilities.portHolder(port))
+            probe.emplace_back("portHolder", std::move(*holder));
+    }
+    return EncodableValue(std::move(probe));
 }
 
 void HostDispatch::_alarmStart(const EncodableValue& arguments) {

@@ -1,6 +1,9 @@
 #include "command_runner.h"
 
 #include "console_json.h"
+#include "health/health_monitor.h"
+#include "health/self_test.h"
+#include "health_json.h"
 #include "mesh/mesh_service.h"
 #include "protocol_help.h"
 #include "security/facility_code.h"
@@ -69,7 +72,13 @@ QCoro::Task<ordered_json> CommandRunner::run(ConsoleCommand command) {
         _mesh.muteHere(command.text);
         co_return reply;
     case Kind::status:
+        // The checks as they are now, not as at their last run.
+        co_await _health.run();
         reply.update(_status());
+        co_return reply;
+    case Kind::selftest:
+        if (auto refused = _selfTest.start())
+            co_return errorAnswer(QStringLiteral("selftest refused: ") + *refused);
         co_return reply;
     case Kind::help:
         // The reply stays one short line; the text is for the person at the terminal.
@@ -107,7 +116,9 @@ ordered_json CommandRunner::_status() const {
                         {"peers", std::move(peers)},
                         {"remotes", std::move(remotes)},
                         {"alarms", std::move(alarms)},
-                        {"clockWarning", _mesh.clockWarning()}};
+                        {"clockWarning", _mesh.clockWarning()},
+                        {"health", healthJson(_health.checks())},
+                        {"selfTest", selfTestStatus(_selfTest.last())}};
     if (_provision.present) {
         ordered_json locked = ordered_json::array();
         for (const QString& key : _settings.locked())

@@ -10,7 +10,9 @@
 
 namespace velmora {
 
+class HealthMonitor;
 class MeshService;
+class SelfTest;
 class Settings;
 struct SettingsChange;
 
@@ -18,8 +20,10 @@ struct SettingsChange;
 // an error that leaves everything as it was.
 class CommandRunner {
 public:
-    CommandRunner(Settings& settings, MeshService& mesh, ProvisionReport provision)
-        : _settings(settings), _mesh(mesh), _provision(std::move(provision)) {}
+    CommandRunner(Settings& settings, MeshService& mesh, HealthMonitor& health, SelfTest& selfTest,
+                  ProvisionReport provision)
+        : _settings(settings), _mesh(mesh), _health(health), _selfTest(selfTest),
+          _provision(std::move(provision)) {}
 
     QCoro::Task<nlohmann::ordered_json> run(ConsoleCommand command);
 
@@ -29,6 +33,8 @@ private:
 
     Settings& _settings;
     MeshService& _mesh;
+    HealthMonitor& _health;
+    SelfTest& _selfTest;
     const ProvisionReport _provision;
 };
 

@@ -2,6 +2,8 @@
 
 #include "console_json.h"
 #include "core/native.h"
+#include "health/health_monitor.h"
+#include "health_json.h"
 #include "history/alarm_history.h"
 #include "mesh/mesh_service.h"
 #include "settings/settings.h"
@@ -34,9 +36,11 @@ ConsoleCommand quitCommand() {
 } // namespace
 
 Console::Console(Settings& settings, MeshService& mesh, AlarmHistory& history,
-                 ProvisionReport provision, JsonLines& out, int inputFd, QObject* parent)
-    : QObject(parent), _settings(settings), _mesh(mesh), _history(history), _out(out),
-      _runner(settings, mesh, std::move(provision)), _inputFd(inputFd) {}
+                 HealthMonitor& health, SelfTest& selfTest, ProvisionReport provision,
+                 JsonLines& out, int inputFd, QObject* parent)
+    : QObject(parent), _settings(settings), _mesh(mesh), _history(history), _health(health),
+      _out(out), _runner(settings, mesh, health, selfTest, std::move(provision)),
+      _inputFd(inputFd) {}
 
 void Console::start() {
     _out.writeFirst({{"event", "started"},
@@ -44,7 +48,9 @@ void Console::start() {
                      {"configured", _settings.isConfigured()},
                      {"port", _settings.port()}});
     _report();
+    _reportHealth();
     connect(&_mesh, &MeshService::changed, this, &Console::_report);
+    connect(&_health, &HealthMonitor::changed, this, &Console::_reportHealth);
     // Input waits in its pipe until now, so no command runs before "started".
     _reader = std::make_unique<LineReader>(_inputFd);
     connect(_reader.get(), &LineReader::line, this, [this](const QString& line) {
@@ -60,6 +66,13 @@ void Console::start() {
 void Console::_report() {
     for (const auto& event : _events.next(viewOf(_mesh)))
         _out.write(event);
+}
+
+void Console::_reportHealth() {
+    // Nothing to tell before the first run has finished.
+    if (_health.checks().isEmpty())
+        return;
+    _out.write(eventJson("health", {{"checks", healthJson(_health.checks())}}));
 }
 
 void Console::_enqueue(ParsedCommand command) {

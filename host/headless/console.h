@@ -15,6 +15,8 @@
 namespace velmora {
 
 class AlarmHistory;
+class HealthMonitor;
+class SelfTest;
 class MeshService;
 class Settings;
 
@@ -23,8 +25,9 @@ class Settings;
 class Console : public QObject {
     Q_OBJECT
 public:
-    Console(Settings& settings, MeshService& mesh, AlarmHistory& history, ProvisionReport provision,
-            JsonLines& out, int inputFd, QObject* parent = nullptr);
+    Console(Settings& settings, MeshService& mesh, AlarmHistory& history, HealthMonitor& health,
+            SelfTest& selfTest, ProvisionReport provision, JsonLines& out, int inputFd,
+            QObject* parent = nullptr);
 
     // Writes the "started" event, the state as it is, and from then on everything that happens.
     void start();
@@ -33,10 +36,12 @@ private:
     void _enqueue(ParsedCommand command);
     QCoro::Task<> _drain();
     void _report();
+    void _reportHealth();
 
     Settings& _settings;
     MeshService& _mesh;
     AlarmHistory& _history;
+    HealthMonitor& _health;
     JsonLines& _out;
     CommandRunner _runner;
     MeshEvents _events;

@@ -8,10 +8,14 @@
 
 namespace velmora {
 
-ConsoleChannelHandler::ConsoleChannelHandler(BinaryMessenger& messenger, Report report,
-                                             std::function<void()> quit)
+ConsoleChannelHandler::ConsoleChannelHandler(
+    BinaryMessenger& messenger, Report report, std::function<void()> quit,
+    std::function<std::optional<std::string>(int)> portHolder)
     : _channel(messenger, QStringLiteral("sondrel/native")), _report(std::move(report)),
       _quit(std::move(quit)), _dispatch({_silence, _silence, _silence, _autostart, _quit}) {
+    // No speaker and no window, and the system (not an autostart entry) starts a headless
+    // device.
+    _dispatch.setProbeAbilities({false, false, false, std::move(portHolder)});
     _channel.setMethodCallHandler(
         [this](const MethodCall& call, const MethodReply& reply) { _handle(call, reply); });
 }

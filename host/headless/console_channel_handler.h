@@ -17,8 +17,10 @@ class ConsoleChannelHandler {
 public:
     using Report = std::function<void(const nlohmann::ordered_json& event)>;
 
-    // `quit` runs on the event loop after the quit reply has gone out.
-    ConsoleChannelHandler(BinaryMessenger& messenger, Report report, std::function<void()> quit);
+    // `quit` runs on the event loop after the quit reply has gone out; `portHolder` names the
+    // program holding a UDP port, where the platform can tell.
+    ConsoleChannelHandler(BinaryMessenger& messenger, Report report, std::function<void()> quit,
+                          std::function<std::optional<std::string>(int)> portHolder = {});
     ~ConsoleChannelHandler();
 
     bool autostart() const { return _autostart.enabled; }

@@ -13,7 +13,7 @@ namespace {
 
 using Kind = ConsoleCommand::Kind;
 
-constexpr std::array<std::pair<Kind, const char*>, 13> kWords{{
+constexpr std::array<std::pair<Kind, const char*>, 14> kWords{{
     {Kind::name, "name"},
     {Kind::location, "location"},
     {Kind::newFacility, "new-facility"},
@@ -25,6 +25,7 @@ constexpr std::array<std::pair<Kind, const char*>, 13> kWords{{
     {Kind::clear, "clear"},
     {Kind::mute, "mute"},
     {Kind::status, "status"},
+    {Kind::selftest, "selftest"},
     {Kind::help, "help"},
     {Kind::quit, "quit"},
 }};
@@ -86,6 +87,7 @@ ParsedCommand withArgument(Kind kind, const QString& word, const QString& argume
     case Kind::newFacility:
     case Kind::raise:
     case Kind::status:
+    case Kind::selftest:
     case Kind::help:
     case Kind::quit:
         if (!argument.isEmpty())

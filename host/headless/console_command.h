@@ -22,6 +22,7 @@ struct ConsoleCommand {
         clear,
         mute,
         status,
+        selftest,
         help,
         quit
     };

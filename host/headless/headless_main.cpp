@@ -13,7 +13,8 @@
 
 namespace velmora {
 
-int runHeadless(int argc, char** argv, const std::function<AppEndpoints()>& endpoints) {
+int runHeadless(int argc, char** argv, const std::function<AppEndpoints()>& endpoints,
+                std::function<std::optional<std::string>(int)> portHolder) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
 
@@ -24,7 +25,7 @@ int runHeadless(int argc, char** argv, const std::function<AppEndpoints()>& endp
     JsonLines out(stdout);
     ConsoleChannelHandler handler(
         hostEnd, [&out](const nlohmann::ordered_json& event) { out.write(event); },
-        [] { QCoreApplication::exit(0); });
+        [] { QCoreApplication::exit(0); }, std::move(portHolder));
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst(); // the program path is never passed on
@@ -32,8 +33,9 @@ int runHeadless(int argc, char** argv, const std::function<AppEndpoints()>& endp
     // Every service lives as long as this owner, which is as long as the loop runs.
     QObject owner;
     auto showConsole = [&owner, &out](AppServices& services) {
-        auto* console = new Console(services.settings, services.mesh, services.history,
-                                    services.provision, out, STDIN_FILENO, &owner);
+        auto* console =
+            new Console(services.settings, services.mesh, services.history, services.health,
+                        services.selfTest, services.provision, out, STDIN_FILENO, &owner);
         console->start();
         return true;
     };

@@ -33,6 +33,8 @@ Commands (headless):
   clear ID         clear an alarm for everybody
   mute ID          silence an active alarm on this device only
   status           this device's state
+  selftest         test this computer alone: the alarm sound and screen for 3 s, then all
+                   given back; nothing is sent to the mesh or the relay
   help             print this text on standard error
   quit             end the program (exit code 0); end of input is quit too
 Blank lines are ignored. Commands run one at a time, in order.
@@ -40,12 +42,15 @@ Blank lines are ignored. Commands run one at a time, in order.
 Answers, one per command, in the order of the commands:
   {"reply":"<command word>"}
     new-facility adds "code" (display form); raise adds "id" (the alarm id);
+    selftest answers as the test starts (refused while one runs or an alarm is active);
     status adds "deviceId", "configured", "name", "location", "port",
       "peers": [{"id","name","location","online"}],
       "remotes": [{"id","name","location","platform"}],
       "alarms": [{"id","originId","originName","originLocation","drill","mine","muted",
                   "acks":[{"device","name"}]}],
       "clockWarning",
+      "health": [{"id","state","text"}] (as in the "health" event; status runs the checks first),
+      "selfTest": {"at","sound","screen","restored"} (the last self-test, or null),
       and with a provisioning file "provision": {"revision","locked",["error"]}
   {"error":"<text>"}   a bad command or argument; nothing was changed
 
@@ -63,6 +68,13 @@ Events, each as it happens:
                                                       clearer's name (empty after a change
                                                       of facility)
   {"event":"clockWarning","on"}                       the clock warning turned on or off
+  {"event":"health","checks":[{"id","state","text"}]}
+                                                      the self-checks changed (they run at the
+                                                      start, after a settings change and every
+                                                      30 s); ids in this order: port, network,
+                                                      heard, sound, soundFile, relay, clock,
+                                                      autostart; states ok, warning, fault, or
+                                                      none where a check does not apply here
   {"event":"host","method","args"}                    a call from the app to the host
 )");
 }

@@ -10,6 +10,7 @@
 #include "provision_check.h"
 #include "pulse_endpoint_volume.h"
 #include "sound_effect_loop.h"
+#include "udp_port_holder.h"
 #include "ui/root_view.h"
 #include "window_quit.h"
 #include "window_takeover.h"
@@ -44,6 +45,7 @@ int runWindow(int argc, char** argv) {
     XdgAutostart autostart(QGuiApplication::applicationFilePath());
     WindowQuit quit(window);
     HostChannelHandler handler(hostEnd, {sound, volume, screen, autostart, quit});
+    handler.setProbeAbilities({true, true, true, &udpPortHolder});
     window.setQuitRequested([&handler] { return handler.quitRequested(); });
     window.setAlarmScreen([&handler] { return handler.screenTakenOver(); },
                           [&handler] { handler.keepScreen(); });
@@ -58,7 +60,7 @@ int runWindow(int argc, char** argv) {
             QCoro::connect(onResume(), &window, [] {});
         };
         return showRoot(window, services.settings, services.mesh, services.preview, resume,
-                        &services.update);
+                        &services.update, &services.health, &services.selfTest);
     };
     QCoro::connect(appMain(arguments, appEnd, window, showRootScreen), &window, [&](bool shown) {
         if (shown) {
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
         std::fputs(protocolHelp().toUtf8().constData(), stdout);
         return 0;
     case LaunchMode::headless:
-        return runHeadless(argc, argv);
+        return runHeadless(argc, argv, &AppEndpoints::ofThisBuild, &udpPortHolder);
     case LaunchMode::provisionCheck:
         return runProvisionCheck(argc, argv);
     case LaunchMode::window:

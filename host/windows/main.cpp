@@ -74,7 +74,7 @@ int runWindow(int argc, char** argv) {
             QCoro::connect(onResume(), &window, [] {});
         };
         return showRoot(window, services.settings, services.mesh, services.preview, resume,
-                        &services.update);
+                        &services.update, &services.health, &services.selfTest);
     };
     QCoro::connect(appMain(applicationArguments(), appEnd, window, showRootScreen), &window,
                    [&](bool shown) {

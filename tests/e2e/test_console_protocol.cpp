@@ -11,6 +11,24 @@ ordered_json statusWithoutTime(HeadlessDevice& device) {
     return expectReply(device, QStringLiteral("status"));
 }
 
+// A headless device on a network where nobody else is: no speaker, no relay in this build, and
+// the system starts it.
+ordered_json healthOfALoneDevice() {
+    auto check = [](const char* id, const char* state, const char* text) {
+        return ordered_json{{"id", id}, {"state", state}, {"text", text}};
+    };
+    return ordered_json::array({
+        check("port", "ok", "The alarm port 47474 is open"),
+        check("network", "ok", "Connected to a network"),
+        check("heard", "warning", "No other computer heard yet"),
+        check("sound", "none", "This device has no speaker"),
+        check("soundFile", "ok", "Alarm sound ready"),
+        check("relay", "none", "No relay"),
+        check("clock", "ok", "The clock is right"),
+        check("autostart", "none", "Started by the system"),
+    });
+}
+
 } // namespace
 
 // One real device, alone in its namespace: the protocol's answers, errors that change nothing,
@@ -38,7 +56,9 @@ TEST(ConsoleProtocol, AnswersEveryCommandAndRefusesBadOnesWithoutChange) {
                                    {"peers", ordered_json::array()},
                                    {"remotes", ordered_json::array()},
                                    {"alarms", ordered_json::array()},
-                                   {"clockWarning", false}}));
+                                   {"clockWarning", false},
+                                   {"health", healthOfALoneDevice()},
+                                   {"selfTest", nullptr}}));
 
     struct Refused {
         const char* command;

@@ -1,4 +1,8 @@
 #include "command_runner.h"
+#include "health/health_monitor.h"
+#include "health/relay_contact.h"
+#include "health/self_test.h"
+#include "sounds/sound_library.h"
 
 #include "mesh_fixture.h"
 
@@ -45,7 +49,11 @@ TEST_P(CommandRunnerTest, ASettingCommandChangesOnlyWhatItChanges) {
     ASSERT_EQ(ana.mesh->alarms().size(), 1);
     const int made = ana.transportsMade;
 
-    CommandRunner runner(*ana.settings, *ana.mesh, {});
+    SoundLibrary library(ana.dir.path());
+    RelayContact relay(clock);
+    HealthMonitor health(*ana.settings, *ana.mesh, library, relay, false, clock);
+    SelfTest selfTest(*ana.settings, *ana.mesh, library, true, clock, ana.dir.path());
+    CommandRunner runner(*ana.settings, *ana.mesh, health, selfTest, {});
     const auto answer = runTask(runner.run(c.command));
     QCoreApplication::processEvents();
 

@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                  withText(Kind::clear, "00112233aabbccdd-1700000000000")},
         GoodCase{"clear unknown-id", withText(Kind::clear, "unknown-id")},
         GoodCase{"mute a-1", withText(Kind::mute, "a-1")},
-        GoodCase{"status", command(Kind::status)}, GoodCase{"help", command(Kind::help)},
-        GoodCase{"quit", command(Kind::quit)}));
+        GoodCase{"status", command(Kind::status)}, GoodCase{"selftest", command(Kind::selftest)},
+        GoodCase{"help", command(Kind::help)}, GoodCase{"quit", command(Kind::quit)}));
 
 struct BadCase {
     const char* line;
@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"mute", "mute needs an alarm id"}, BadCase{"raise now", "raise takes no argument"},
         BadCase{"new-facility 7K3M", "new-facility takes no argument"},
         BadCase{"status all", "status takes no argument"},
+        BadCase{"selftest now", "selftest takes no argument"},
         BadCase{"help me", "help takes no argument"},
         BadCase{"quit now", "quit takes no argument"}));
 
@@ -136,9 +137,9 @@ TEST(ConsoleCommandParse, BlankLinesAreNoCommand) {
 TEST(ConsoleCommandParse, EveryWordParsesBackToItsKind) {
     const Kind kinds[] = {Kind::name,    Kind::location, Kind::newFacility, Kind::join,  Kind::port,
                           Kind::targets, Kind::drill,    Kind::raise,       Kind::clear, Kind::mute,
-                          Kind::status,  Kind::help,     Kind::quit};
+                          Kind::status,  Kind::selftest, Kind::help,        Kind::quit};
     const char* arguments[] = {
-        " x", " x", "", " 7K3MQ9X2HB4TD8RW6PZN", " 9", "", " on", "", " x", " x", "", "", ""};
+        " x", " x", "", " 7K3MQ9X2HB4TD8RW6PZN", " 9", "", " on", "", " x", " x", "", "", "", ""};
     for (size_t i = 0; i < std::size(kinds); ++i) {
         const QString line = commandWord(kinds[i]) + QString::fromLatin1(arguments[i]);
         const auto parsed = parseCommand(line);

@@ -306,3 +306,64 @@ TEST(HostDispatch, QuitIsAskedOnceAnsweredAndStays) {
 }
 
 } // namespace
+
+namespace {
+
+// The "healthProbe" answer, as "key=value" pieces in their order.
+std::string probeText(HostDispatch& dispatch, int port = 47474) {
+    std::string text;
+    dispatch.handle("healthProbe", EncodableMap{{"port", port}}, [&](auto value) {
+        if (!value || !value->template is<EncodableMap>()) {
+            text = "not a map";
+            return;
+        }
+        for (const auto& [key, entry] : *value->template get<EncodableMap>()) {
+            text += key + "=";
+            if (const auto* speaker = entry.template get<EncodableMap>()) {
+                for (const auto& [name, field] : *speaker) {
+                    text += name + ":";
+                    if (const bool* b = field.template get<bool>())
+                        text += *b ? "true " : "false ";
+                    else if (const double* d = field.template get<double>())
+                        text += RecordingServices::level(float(*d)) + " ";
+                }
+            } else if (const bool* b = entry.template get<bool>()) {
+                text += *b ? "true " : "false ";
+            } else if (const auto* s = entry.template get<std::string>()) {
+                text += *s + " ";
+            }
+        }
+    });
+    return text;
+}
+
+} // namespace
+
+TEST(HostDispatch, HealthProbeTellsTheUsersLevelAlsoDuringAnAlarm) {
+    RecordingServices services;
+    HostDispatch dispatch(services.services());
+    dispatch.setProbeAbilities({true, true, true, [](int port) {
+                                    return port == 47474 ? std::optional<std::string>("nc")
+                                                         : std::nullopt;
+                                }});
+    EXPECT_EQ(
+        probeText(dispatch),
+        "speaker=present:true volume:40% muted:true autostart=false screen=true portHolder=nc ");
+    // The alarm holds the speaker at its own volume; the probe still tells the user's.
+    run(dispatch, services, {"alarmStart", alarm(0.9)});
+    EXPECT_EQ(probeText(dispatch, 47475),
+              "speaker=present:true volume:40% muted:true autostart=false screen=true ");
+    run(dispatch, services, {"alarmStop", {}});
+    services.speaker.reset();
+    EXPECT_EQ(probeText(dispatch),
+              "speaker=present:false autostart=false screen=true portHolder=nc ");
+}
+
+TEST(HostDispatch, HealthProbeLeavesOutWhatTheHostDoesNotHave) {
+    RecordingServices services;
+    HostDispatch dispatch(services.services());
+    dispatch.setProbeAbilities({false, false, false, {}});
+    EXPECT_EQ(probeText(dispatch), "screen=false ");
+    // Nothing of the platform is asked.
+    EXPECT_EQ(services.log, std::vector<std::string>{});
+}

@@ -69,6 +69,7 @@ public:
         co_return;
     }
 
+    bool isBound() const override { return _listens(); }
     int port() const { return _port; }
 
 private:

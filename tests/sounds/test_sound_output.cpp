@@ -105,6 +105,24 @@ TEST_F(OutputTest, EnsureWritesEachFileOnceAndRemembersIt) {
     EXPECT_FALSE(QFileInfo::exists(first.path));
 }
 
+// What the self-check compares a file with: its size read off the score, and a forgotten sound
+// written again.
+TEST_F(OutputTest, ExpectedSizesMatchTheFilesAndAForgottenFileIsWrittenAgain) {
+    SoundLibrary library(dir.path());
+    for (const char* id : {"triple", "yelp", "marimba"}) {
+        const SoundFile file = runTask(library.ensure(QString::fromLatin1(id)));
+        ASSERT_TRUE(file.ok()) << id;
+        EXPECT_EQ(library.pathOf(QString::fromLatin1(id)), file.path) << id;
+        EXPECT_EQ(QFileInfo(file.path).size(), SoundLibrary::expectedBytes(QString::fromLatin1(id)))
+            << id;
+    }
+    const QString triple = soundPath("triple");
+    QFile::remove(triple);
+    library.forget(QStringLiteral("triple"));
+    EXPECT_EQ(runTask(library.ensure(QStringLiteral("triple"))).path, triple);
+    EXPECT_EQ(QFileInfo(triple).size(), 66194);
+}
+
 TEST_F(OutputTest, UnknownIdsGiveTheTripleFile) {
     SoundLibrary library(dir.path());
     for (const QString& id : {QStringLiteral("foghorn"), QString()}) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mesh/mesh_log.h"
 #include "mesh/msg.h"
 #include "security/facility_key.h"
 
@@ -23,7 +24,9 @@ struct SealedMsg {
 };
 
 // What the transport does with every datagram before the mesh sees it; nothing for anything
-// that is not a message of this facility. Junk costs a few microseconds at most.
-std::optional<SealedMsg> openMeshDatagram(const FacilityKey& key, QByteArrayView datagram);
+// that is not a message of this facility (then `why` says which drop it was). Junk costs a few
+// microseconds at most.
+std::optional<SealedMsg> openMeshDatagram(const FacilityKey& key, QByteArrayView datagram,
+                                          DroppedDatagram* why = nullptr);
 
 } // namespace velmora

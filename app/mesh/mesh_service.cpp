@@ -226,6 +226,7 @@ void MeshService::handle(const Incoming& in) {
 
     const QDateTime now = _clock.now();
     if (!isFresh(in.sealedAt, now, in.viaRelay)) {
+        _drops.dropped(DroppedDatagram::stale, now);
         if (!in.viaRelay && _clockWarning.refused(msg.senderId, now, _peers))
             Q_EMIT changed();
         return;

@@ -5,6 +5,7 @@
 #include "mesh/alarm_output.h"
 #include "mesh/clock_warning.h"
 #include "mesh/incoming.h"
+#include "mesh/mesh_log.h"
 #include "mesh/mesh_relay_link.h"
 #include "mesh/mesh_transport.h"
 #include "mesh/peer.h"
@@ -125,6 +126,7 @@ private:
     bool _outputShown = false; // the output holds the alarm screen, sounding or silenced
     std::optional<ClearNotice> _lastClear;
     ClockWarning _clockWarning;
+    DropLog _drops;
     bool _started = false;
     std::unique_ptr<PendingTimer> _helloTimer;
     std::unique_ptr<PendingTimer> _tickTimer;

@@ -83,11 +83,15 @@ void UdpTransport::_receive() {
         const auto& key = _currentKey();
         if (!key)
             return true;
-        std::optional<SealedMsg> sealed = openMeshDatagram(*key, datagram);
-        if (!sealed)
+        DroppedDatagram why{};
+        std::optional<SealedMsg> sealed = openMeshDatagram(*key, datagram, &why);
+        if (!sealed) {
+            _drops.dropped(why, _clock.now());
             return true;
+        }
         const QDateTime now = _clock.now();
-        // Each broadcast arrives once per target that reaches this device: one is enough.
+        // Each broadcast arrives once per target that reaches this device: one is enough. A
+        // copy is the normal case, so it is not warned about.
         if (!_replays.firstSight(sealed->nonce, sealed->sealedAt, now))
             return true;
         const QString from = textOf(sender);

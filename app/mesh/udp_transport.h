@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/timer_clock.h"
+#include "mesh/mesh_log.h"
 #include "mesh/mesh_transport.h"
 #include "mesh/replay_filter.h"
 #include "security/facility_key.h"
@@ -63,6 +64,7 @@ private:
     QHash<QString, QDateTime> _unicast; // sender address -> last message asking for unicast
     QStringList _unicastOrder;          // first-added order of _unicast
     ReplayFilter _replays;
+    DropLog _drops;
     std::unique_ptr<PendingTimer> _rebindTimer;
     std::unique_ptr<PendingTimer> _refreshTimer;
 };

@@ -3,6 +3,7 @@
 #include "core/https_client.h"
 #include "core/https_trust.h"
 #include "relay/relay_answer.h"
+#include "relay/relay_log.h"
 #include "relay/relay_seal.h"
 
 #include <velmora/build_config.h>
@@ -10,6 +11,8 @@
 #include <QNetworkRequest>
 
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcRelay, "velmora.relay")
 
 namespace velmora {
 
@@ -29,9 +32,19 @@ QCoro::Task<std::optional<ordered_json>> postOnce(std::shared_ptr<HttpsClient> c
         .connect = connectLimit, .headers = answerLimit, .idle = {}, .answer = answerLimit};
     const HttpsAnswer answer =
         co_await client->exchange(request, std::move(body), limits, kMaxRelayAnswerBytes);
-    if (answer.status != 200)
+    // The path and the status only: the body carries sealed packets.
+    if (answer.status != 200) {
+        qCWarning(lcRelay, "relay request %s failed: %s", qUtf8Printable(url.path()),
+                  answer.status == 0
+                      ? qUtf8Printable(answer.error)
+                      : qUtf8Printable(QStringLiteral("HTTP %1").arg(answer.status)));
         co_return std::nullopt;
-    co_return parseRelayAnswer(answer.body);
+    }
+    std::optional<ordered_json> parsed = parseRelayAnswer(answer.body);
+    if (!parsed)
+        qCWarning(lcRelay, "relay request %s failed: the answer is not a relay answer",
+                  qUtf8Printable(url.path()));
+    co_return parsed;
 }
 
 } // namespace

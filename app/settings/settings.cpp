@@ -1,4 +1,5 @@
 #include "settings/settings.h"
+#include "settings/settings_log.h"
 
 #include "catalogue/sound_catalogue.h"
 #include "core/atomic_file.h"
@@ -10,6 +11,8 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+
+Q_LOGGING_CATEGORY(lcSettings, "velmora.settings")
 
 namespace velmora {
 
@@ -111,6 +114,9 @@ QCoro::Task<std::optional<QString>> Settings::update(SettingsChange change) {
     // Memory changes only with the file, so both always hold the same settings.
     if (auto failure = _write(fields))
         co_return failure;
+    // Never the code itself: the log may travel further than the code should.
+    if (fields.code != _fields.code)
+        qCInfo(lcSettings, "joined a facility");
     _fields = std::move(fields);
     _facilityKey = std::move(key);
     Q_EMIT changed();
@@ -130,7 +136,10 @@ std::optional<QString> Settings::_write(const SettingsFields& fields) const {
                               "file may hold.")
             .arg(bytes.size())
             .arg(kMaxSettingsFileBytes);
-    return writeFileAtomically(filePath(), bytes);
+    auto failure = writeFileAtomically(filePath(), bytes);
+    if (failure)
+        qCWarning(lcSettings, "settings not written: %s", qUtf8Printable(*failure));
+    return failure;
 }
 
 void Settings::setLocked(QStringList keys) {

@@ -1,5 +1,7 @@
 #include "ui/update_dialog_state.h"
 
+#include "update/update_log.h"
+
 #include <velmora/build_config.h>
 
 #include <QDesktopServices>
@@ -116,7 +118,7 @@ QCoro::Task<> UpdateDialogState::_run() {
 }
 
 void UpdateDialogState::_fail(const QString& error) {
-    qWarning("[UPDATE] failed: %s", qUtf8Printable(error));
+    qCWarning(lcUpdate, "[UPDATE] failed: %s", qUtf8Printable(error));
     _reason = error;
     _setPhase(Phase::Failed);
 }

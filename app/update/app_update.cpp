@@ -1,4 +1,5 @@
 #include "update/app_update.h"
+#include "update/update_log.h"
 
 #include "core/https_client.h"
 #include "core/https_trust.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QtDebug>
+
+Q_LOGGING_CATEGORY(lcUpdate, "velmora.update")
 
 namespace velmora {
 
@@ -75,11 +78,11 @@ QCoro::Task<> AppUpdate::check() {
     if (!alive)
         co_return;
     if (!fetched.answer) {
-        qInfo("[UPDATE] check failed: %s", qUtf8Printable(fetched.error));
+        qCInfo(lcUpdate, "[UPDATE] check failed: %s", qUtf8Printable(fetched.error));
         co_return;
     }
     if (fetched.answer->status != 200) {
-        qInfo("[UPDATE] no certificate (HTTP %d)", fetched.answer->status);
+        qCInfo(lcUpdate, "[UPDATE] no certificate (HTTP %d)", fetched.answer->status);
         co_return;
     }
     QByteArray certificate = fetched.answer->body.toUtf8();
@@ -87,10 +90,11 @@ QCoro::Task<> AppUpdate::check() {
     if (!alive)
         co_return;
     if (!verdict.offer) {
-        qInfo("[UPDATE] no offer: %s", qUtf8Printable(verdict.reason));
+        qCInfo(lcUpdate, "[UPDATE] no offer: %s", qUtf8Printable(verdict.reason));
         co_return;
     }
-    qInfo("[UPDATE] build %lld is on offer", static_cast<long long>(verdict.offer->build));
+    qCInfo(lcUpdate, "[UPDATE] build %lld is on offer",
+           static_cast<long long>(verdict.offer->build));
     if (_offer != verdict.offer) {
         _offer = verdict.offer;
         Q_EMIT offerChanged();
@@ -212,7 +216,7 @@ QCoro::Task<> AppUpdate::_runInstall(UpdateOffer offer, QString folder) {
 }
 
 void AppUpdate::_fail(const QString& error) {
-    qWarning("[UPDATE] failed: %s", qUtf8Printable(error));
+    qCWarning(lcUpdate, "[UPDATE] failed: %s", qUtf8Printable(error));
     _downloaded.reset();
     _error = error;
     Q_EMIT errorChanged();

@@ -290,6 +290,50 @@ TEST_F(SettingsTest, FailedSaveReachesTheCallerAndDoesNotNotify) {
     EXPECT_EQ(s->name(), QString()); // memory stays with the file
 }
 
+// Every message logged while it lives, with its category.
+class LogCapture {
+public:
+    LogCapture() {
+        _lines.clear();
+        _previous = qInstallMessageHandler(&LogCapture::_keep);
+    }
+    ~LogCapture() { qInstallMessageHandler(_previous); }
+    const QStringList& lines() const { return _lines; }
+
+private:
+    static void _keep(QtMsgType, const QMessageLogContext& context, const QString& text) {
+        _lines.append(QString::fromUtf8(context.category) + QStringLiteral(": ") + text);
+    }
+    static inline QStringList _lines;
+    QtMessageHandler _previous = nullptr;
+};
+
+TEST_F(SettingsTest, AFacilityChangeIsLoggedWithoutItsCodeOrKey) {
+    auto s = load();
+    LogCapture log;
+    SettingsChange c;
+    c.code = QStringLiteral("7K3M-Q9X2-HB4T-D8RW-6PZN");
+    ASSERT_FALSE(runTask(s->update(c)).has_value());
+    const QString key = QString::fromLatin1(s->facilityKey()->key().toHex());
+
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("velmora.settings: joined a facility")});
+    for (const QString& line : log.lines())
+        for (const QString& secret : {kCode, c.code.value(), key})
+            EXPECT_FALSE(line.contains(secret, Qt::CaseInsensitive)) << line.toStdString();
+}
+
+TEST_F(SettingsTest, AFailedWriteIsWarned) {
+    auto s = load();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("settings.json.tmp")));
+    LogCapture log;
+    SettingsChange c;
+    c.name = QStringLiteral("Ana");
+    ASSERT_TRUE(runTask(s->update(c)).has_value());
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(
+        log.lines().front().startsWith(QStringLiteral("velmora.settings: settings not written: ")));
+}
+
 TEST_F(SettingsTest, UnusableDataFolderStillLoads) {
     const QString blocked = dir.filePath(QStringLiteral("file"));
     QFile f(blocked);

@@ -54,6 +54,11 @@ QNetworkReply* HttpsClient::start(QNetworkRequest request,
 QCoro::Task<HttpsAnswer> HttpsClient::exchange(QNetworkRequest request,
                                                std::optional<QByteArray> jsonBody,
                                                ReplyDeadline::Limits limits, qint64 maxBodyBytes) {
+    // A name under the reserved ".invalid" never resolves (a build that names no such service):
+    // no lookup is started, so none is left running on a thread when the program ends.
+    const QString host = request.url().host();
+    if (host.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive))
+        co_return HttpsAnswer{0, {}, QStringLiteral("Host %1 not found").arg(host)};
     const LaterPtr<QNetworkReply> reply(start(std::move(request), jsonBody));
     if (!reply)
         co_return HttpsAnswer{0, {}, QStringLiteral("the application is quitting")};

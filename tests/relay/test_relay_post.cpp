@@ -2,6 +2,7 @@
 
 #include "core/https_client.h"
 #include "core/https_trust.h"
+#include "relay/relay_answer.h"
 #include "scripted_https_server.h"
 
 #include "run_task.h"
